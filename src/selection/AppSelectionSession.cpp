@@ -96,15 +96,15 @@ void AppSelectionSession::personMovedOn() {
 void AppSelectionSession::whenLatePasteOutcome(std::function<void(LatePaste)> handler) {
     if (!lastPaste_ || !isUnverified(lastWrite_.check)) return;
     // The hold ends on the main thread, mostly: the look waits for the program, so it runs elsewhere.
-    lastPaste_->whenLateOutcome([look = lastLook_, handler = std::move(handler)](LatePaste late) mutable {
-        runOffMainThread(
-            [look, late, handler = std::move(handler)] { handler(look ? look->lookAgain(late) : late); });
-    });
+    lastPaste_->whenLateOutcome(
+        [look = lastWrite_.latePasteLook, handler = std::move(handler)](LatePaste late) mutable {
+            runOffMainThread(
+                [look, late, handler = std::move(handler)] { handler(look ? look->lookAgain(late) : late); });
+        });
 }
 
 BridgeResult<void> AppSelectionSession::replaceIfCurrent(const QString& replacement) {
     lastPaste_.reset();
-    lastLook_.reset();
     if (movedOn_) {
         lastWrite_ = {};
         lastError_ = BridgeError::movedOn();
@@ -121,14 +121,8 @@ BridgeResult<void> AppSelectionSession::replaceIfCurrent(const QString& replacem
     auto written = adapter_->replaceSelectionIfCurrent(
         request, kContextLimit, kContextLimit, allowClipboardFallback_, &lastWrite_, snapshot_.window);
     lastError_ = written ? std::nullopt : std::optional<BridgeError>(written.error());
-    if (lastWrite_.route == ReplacementStrategy::keyboardClipboard) {
+    if (lastWrite_.route == ReplacementStrategy::keyboardClipboard)
         lastPaste_ = adapter_->keyboardClipboardFallback().lastPaste();
-        // Not seen yet, the paste may still land: what the text around the selection holds now is what a
-        // second look compares with once the clipboard stops keeping the rewrite.
-        if (lastPaste_ && isUnverified(lastWrite_.check))
-            lastLook_ =
-                LatePasteLook::take(*adapter_, p.processIdentifier, p.selectedText, request.replacementText);
-    }
     return written;
 }
 

@@ -22,7 +22,6 @@ class Workspace;
 }
 
 class ClipboardHold;
-class LatePasteLook;
 class MacOSAccessibilityAdapter;
 
 // What the application shows of a capture, and sends to the engine: the selection as the person selected
@@ -94,8 +93,6 @@ private:
     std::optional<BridgeError> lastError_;
     std::atomic<bool> movedOn_ = false;
     std::shared_ptr<ClipboardHold> lastPaste_;  // the hold of the last write's paste, if any
-    // The text around the selection read right after a paste not seen, looked at again when its hold ends.
-    std::shared_ptr<LatePasteLook> lastLook_;
 };
 
 }  // namespace quenmar

@@ -2,7 +2,6 @@
 
 #include "selection/ClipboardHold.h"
 #include "selection/MacOSAccessibilityAdapter.h"
-#include "selection/PasteboardConsumptionTracker.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -27,25 +26,6 @@ bool arrived(Found found) {
     return found == Found::inPlace || found == Found::beside;
 }
 
-// The focused text element of the program, where it is the program's own (accessibility may know a sandboxed
-// program by another of its numbers), else the text element a search of its windows finds.
-platform::AXElementRef focusedTextOf(MacOSAccessibilityAdapter& adapter, std::int32_t processIdentifier) {
-    const platform::Desktop& desktop = adapter.desktop();
-    const platform::AXElementRef application = desktop.accessibility->applicationElement(processIdentifier);
-    if (!application) return nullptr;
-    const platform::AXResult focused = application->copyAttributeValue(platform::ax::FocusedUIElement);
-    if (focused.ok()) {
-        if (const auto* element = std::get_if<platform::AXElementRef>(&focused.value); element && *element) {
-            std::int32_t owner = 0;
-            if ((*element)->processIdentifier(owner) == kAXErrorSuccess &&
-                PasteboardConsumptionTracker::isProcess({owner}, processIdentifier,
-                                                        desktop.workspace->processNumbers(processIdentifier)))
-                return *element;
-        }
-    }
-    return adapter.findFocusedTextDescendant(application);
-}
-
 }  // namespace
 
 LatePasteLook::LatePasteLook(platform::Desktop desktop, Bearings bearings, QString selected,
@@ -62,19 +42,6 @@ std::shared_ptr<LatePasteLook> LatePasteLook::after(platform::Desktop desktop,
     auto look = std::make_shared<LatePasteLook>(desktop, std::move(bearings), selected, replacement);
     if (hold && look->bearings_.anchors) hold->lookForLatePaste([look] { return look->seenArriving(); });
     return look;
-}
-
-std::shared_ptr<LatePasteLook> LatePasteLook::take(MacOSAccessibilityAdapter& adapter,
-                                                   std::int32_t processIdentifier, const QString& selected,
-                                                   const QString& replacement) {
-    Bearings bearings{focusedTextOf(adapter, processIdentifier), std::nullopt, reachFor(replacement)};
-    if (bearings.element) {
-        const platform::AXError read = bearings.element->copySelectionContext(
-            bearings.before.beforeLimit, bearings.before.afterLimit, bearings.before.around);
-        if (read == kAXErrorSuccess) bearings.anchors = pasteAnchors(bearings.before, selected);
-        bearings.unread = read == kAXErrorCannotComplete;
-    }
-    return std::make_shared<LatePasteLook>(adapter.desktop(), std::move(bearings), selected, replacement);
 }
 
 TextAround LatePasteLook::reachFor(const QString& replacement, AXSelectionContext around) {

@@ -17,7 +17,6 @@
 
 #include <QString>
 
-#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,7 +24,6 @@
 namespace quenmar {
 
 class ClipboardHold;
-class MacOSAccessibilityAdapter;
 
 class LatePasteLook {
 public:
@@ -46,12 +44,6 @@ public:
     static std::shared_ptr<LatePasteLook> after(platform::Desktop desktop,
                                                 const std::shared_ptr<ClipboardHold>& hold, Bearings bearings,
                                                 const QString& selected, const QString& replacement);
-
-    // A look whose bearings are read now, from `processIdentifier`'s focused text element (the service's
-    // bridge route, until the write hands its own bearings over).
-    static std::shared_ptr<LatePasteLook> take(MacOSAccessibilityAdapter& adapter,
-                                               std::int32_t processIdentifier, const QString& selected,
-                                               const QString& replacement);
 
     // Whether the rewrite has arrived in the text by now, in place or beside the person's text; looked at no
     // more often than every kLookPause (the hold looks at the clipboard more often).

@@ -60,9 +60,21 @@ TEST(LatePasteLook, TellsWhatTheTextAroundTheSelectionShowsNow) {
     }
 }
 
-// A busy program handles the paste keys only after its check stopped looking: once the clipboard stops
-// keeping the rewrite, the session looks at the document again, off the thread that told it, and the outcome
-// says what stands there. Never "not seen" for a rewrite the document holds.
+// The program stops answering at the paste keys (busy with them) and answers again `after` seconds later.
+void busyFromThePasteKeys(FakeDesktop& d, const FakeElementRef& field, double after) {
+    d.keyEvents.addListener([&d, field, after](const PostedKey& key) {
+        if (key.keyCode != keycode::V || key.flags != keyflag::Command) return;
+        const AXValue text = field->copyAttributeValue(ax::Value).value;
+        field->fail(ax::Value, kAXErrorCannotComplete);
+        d.clock.scheduleAfter(after, [field, text] { field->unset(ax::Value).set(ax::Value, text); });
+    });
+}
+
+// A busy program handles the paste keys only after its check stopped looking: the look goes by what the
+// write read before the paste (a program busy enough to miss the check answers nothing right after it), looks
+// at the document once the program read the rewrite, and tells a paste it sees at once, the person's copy
+// back then; otherwise it looks again once the clipboard stops keeping the rewrite. Each outcome says what
+// stands there, looked at off the thread that told it.
 TEST(LatePasteLook, TheSessionLooksAgainWhenTheHoldEnds) {
     using Arrange = std::function<void(FakeDesktop&, FakeElementRef&, FakeTargetApplication&,
                                        std::optional<PasteTaker>&)>;
@@ -70,13 +82,22 @@ TEST(LatePasteLook, TheSessionLooksAgainWhenTheHoldEnds) {
         const char* name;
         Arrange arrange;
         LatePaste told;
-        bool textGoneAfterWrite = false;  // the program stops answering for its text once the check is over
+        double toldBy;  // when the hold ended, and the outcome was told, at the latest after the write
+        bool showsText = true;
     } cases[] = {
         {"pasted 9 s late over the selection",
          [](FakeDesktop& d, FakeElementRef& field, auto&, std::optional<PasteTaker>& taker) {
              taker.emplace(d, field, 9.0);
          },
-         {LatePaste::Ending::restored, true, Found::inPlace}},
+         {LatePaste::Ending::restored, true, Found::inPlace},
+         9.5},
+        {"busy from the paste keys until it pasted 9 s late over the selection",
+         [](FakeDesktop& d, FakeElementRef& field, auto&, std::optional<PasteTaker>& taker) {
+             taker.emplace(d, field, 9.0);
+             busyFromThePasteKeys(d, field, 8.9);
+         },
+         {LatePaste::Ending::restored, true, Found::inPlace},
+         9.5},
         {"selection lost meanwhile, pasted 9 s late at the caret",
          [](FakeDesktop& d, FakeElementRef& field, auto&, std::optional<PasteTaker>& taker) {
              taker.emplace(d, field, 9.0);
@@ -84,23 +105,49 @@ TEST(LatePasteLook, TheSessionLooksAgainWhenTheHoldEnds) {
                  field->set(ax::SelectedTextRange, AXTextRange{4, 0}).set(ax::SelectedText, QString());
              });
          },
-         {LatePaste::Ending::restored, true, Found::beside}},
+         {LatePaste::Ending::restored, true, Found::beside},
+         9.5},
         {"pasted 9 s late at the end of the text",
          [](FakeDesktop& d, FakeElementRef& field, auto&, std::optional<PasteTaker>& taker) {
              taker.emplace(d, field, 9.0, 0.0, true);
          },
-         {LatePaste::Ending::restored, true, Found::beside}},
+         {LatePaste::Ending::restored, true, Found::beside},
+         9.5},
         {"read 6 s late, never pasted",
          [](FakeDesktop&, FakeElementRef&, FakeTargetApplication& target, auto&) {
              target.pasteReadDelay = 6.0;
          },
-         {LatePaste::Ending::restored, true, Found::absent}},
+         {LatePaste::Ending::restored, true, Found::absent},
+         ClipboardHold::kLongestHold + 0.5},
         {"read 6 s late where no text shows",
          [](FakeDesktop&, FakeElementRef&, FakeTargetApplication& target, auto&) {
              target.pasteReadDelay = 6.0;
          },
+         {LatePaste::Ending::restored, true, Found::unseen},
+         ClipboardHold::kLongestHold + 0.5,
+         false},
+        {"busy past the bound",
+         [](FakeDesktop& d, FakeElementRef& field, FakeTargetApplication& target, auto&) {
+             target.pasteReadDelay = 6.0;
+             busyFromThePasteKeys(d, field, 30.0);
+         },
          {LatePaste::Ending::restored, true, Found::unread},
-         true},
+         ClipboardHold::kLongestHold + 0.5},
+        // The person copies during the wait, and the program, busy until then, pastes that copy.
+        {"the person's newer copy pasted 5 s late",
+         [](FakeDesktop& d, FakeElementRef& field, auto&, auto&) {
+             d.keyEvents.addListener([&d, field](const PostedKey& key) {
+                 if (key.keyCode != keycode::V || key.flags != keyflag::Command) return;
+                 d.clock.scheduleAfter(5.0, [&d, field] {
+                     d.pasteboard.copyString(QStringLiteral("NEWER"), 78);
+                     field->set(ax::Value, QStringLiteral("one NEWER three"))
+                         .set(ax::SelectedText, QString())
+                         .set(ax::SelectedTextRange, AXTextRange{9, 0});
+                 });
+             });
+         },
+         {LatePaste::Ending::newerCopyKept, false, Found::copyInPlace},
+         5.5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,12 +162,14 @@ TEST(LatePasteLook, TheSessionLooksAgainWhenTheHoldEnds) {
         target.pasteReadDelay.reset();
         d.pasteboard.copyString(QStringLiteral("the person's copy"), 77);
         std::optional<PasteTaker> taker;
+        // A program that shows no text: read through the clipboard.
+        if (!c.showsText) field->fail(ax::Value, kAXErrorNoValue).fail(ax::SelectedText, kAXErrorNoValue);
         const auto session = service.captureSelection(500, 500, true);
         ASSERT_TRUE(session);
         c.arrange(d, field, target, taker);
+        const double writtenAt = d.clock.now();
         ASSERT_TRUE((*session)->replaceIfCurrent(QStringLiteral("2")));
         ASSERT_EQ((*session)->lastWrite().check, WriteCheck::pasteNotYetTaken);
-        if (c.textGoneAfterWrite) field->fail(ax::Value, kAXErrorCannotComplete);
 
         std::promise<std::pair<LatePaste, std::thread::id>> told;
         (*session)->whenLatePasteOutcome([&told](LatePaste late) {
@@ -132,7 +181,11 @@ TEST(LatePasteLook, TheSessionLooksAgainWhenTheHoldEnds) {
         const auto [late, thread] = outcome.get();
         EXPECT_EQ(late, c.told);
         EXPECT_NE(thread, std::this_thread::get_id()) << "the look waits for the program: not here";
-        EXPECT_EQ(d.pasteboard.storedString(), QStringLiteral("the person's copy"));
+        ASSERT_FALSE(scheduler->releasedAt.isEmpty());
+        EXPECT_LE(scheduler->releasedAt.last() - writtenAt, c.toldBy);
+        if (c.told.ending == LatePaste::Ending::restored) {
+            EXPECT_EQ(d.pasteboard.storedString(), QStringLiteral("the person's copy"));
+        }
     }
 }
 

@@ -283,9 +283,9 @@ TEST_F(RewriteRoad, ARewriteIsWrittenBackAndTheRoadEndsIdle) {
 
 // A paste is only keys sent, and a busy program may handle them late: one the program has not taken while it
 // was looked for is told as not taken yet (never as a document left unchanged, while it may still land), the
-// rewrite a click away; once its time is up and the person's clipboard is back, the document is looked at
-// again and the notice says what stands there: the rewrite pasted late in place (nothing more to look at), or
-// the person's text as it was, read or never taken.
+// rewrite a click away. The rewrite pasted late in place is told as soon as it shows (nothing more to look
+// at); otherwise, once its time is up and the person's clipboard is back, the document is looked at again and
+// the notice says what stands there: the person's text as it was, read or never taken.
 TEST_F(RewriteRoad, APasteTheProgramHasNotTakenYetIsToldSoThenWhatBecameOfIt) {
     const struct {
         const char* name;
@@ -339,7 +339,10 @@ TEST_F(RewriteRoad, APasteTheProgramHasNotTakenYetIsToldSoThenWhatBecameOfIt) {
         if (c.read) {
             EXPECT_EQ(t.fixture.desktop.pasteboard.stringReadBy(kEditor), QStringLiteral("2"));
         }
-        t.fixture.desktop.clock.runEventLoop(ClipboardHold::kLongestHold);
+        // Pasted late, it is told half a second after it arrived, long before the bound.
+        const double keysAt = t.fixture.desktop.keyEvents.posted.last().time;
+        t.fixture.desktop.clock.runEventLoop(keysAt + c.pastesAfter.value_or(ClipboardHold::kLongestHold) +
+                                             0.5 - t.fixture.desktop.clock.now());
         const QString late = latePasteSentence(c.late);
         ASSERT_TRUE(waitUntil([&] { return content.status.startsWith(late); }))
             << content.status.toStdString();
