@@ -17,6 +17,7 @@
 
 // Xlib's macros after every Qt header.
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 namespace quenmar::desktoptest {
 
@@ -427,6 +428,34 @@ bool SilentClipboardManager::asked() {
         if (event.type == SelectionRequest && event.xselectionrequest.selection == manager_) asked_ = true;
     }
     return asked_;
+}
+
+HeldKey::HeldKey(const char* name) : display_(XOpenDisplay(nullptr)) {
+    if (!display_) return;
+    keycode_ = XKeysymToKeycode(display_, XStringToKeysym(name));
+    down_ = keycode_ && XTestFakeKeyEvent(display_, keycode_, True, CurrentTime);
+    XSync(display_, False);
+}
+
+HeldKey::~HeldKey() {
+    release();
+    if (display_) XCloseDisplay(display_);
+}
+
+bool HeldKey::tap(const char* name) {
+    if (!display_) return false;
+    const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(name));
+    const bool tapped = code && XTestFakeKeyEvent(display_, code, True, CurrentTime) &&
+                        XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    XSync(display_, False);
+    return tapped;
+}
+
+void HeldKey::release() {
+    if (!down_) return;
+    XTestFakeKeyEvent(display_, keycode_, False, CurrentTime);
+    XSync(display_, False);
+    down_ = false;
 }
 
 bool simulateUserKey(const QString& key) {

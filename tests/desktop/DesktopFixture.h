@@ -214,6 +214,26 @@ private:
     bool asked_ = false;
 };
 
+// A key held down (by its key symbol's name, "Control_L"), as a person holds one, until released or
+// destroyed: XTest on a connection of its own, so each press is on the X server when a call returns.
+class HeldKey {
+public:
+    explicit HeldKey(const char* name);
+    ~HeldKey();
+    HeldKey(const HeldKey&) = delete;
+    HeldKey& operator=(const HeldKey&) = delete;
+
+    bool held() const { return down_; }
+    // Presses and releases another key (by its key symbol's name) while this one stays down.
+    bool tap(const char* name);
+    void release();
+
+private:
+    ::_XDisplay* display_;
+    unsigned keycode_ = 0;
+    bool down_ = false;
+};
+
 // Presses a key or a mouse button the way another client of the X server would.
 bool simulateUserKey(const QString& key = QStringLiteral("shift"));
 bool simulateUserClick(int button);
