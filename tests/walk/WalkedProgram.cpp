@@ -1,6 +1,7 @@
 #include "WalkedProgram.h"
 
 #include "fake-engine/FakeEngine.h"
+#include "support/LeakSuppressions.h"
 
 #include <QDir>
 #include <QFile>
@@ -245,6 +246,7 @@ QProcessEnvironment WalkedProgram::environment() const {
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home_.filePath(QStringLiteral("cache")));
     // Its own run folder: the one-copy claim of this program meets no other copy on the machine.
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_.filePath(QStringLiteral("run")));
+    if (options_.endedRightAfterAKey) allowQtsPendingKeyEvent(environment, QDir(home_.path()));
     return environment;
 }
 
