@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTextDocument>
 
+#include <utility>
+
 namespace quenmar::ui {
 
 namespace {
@@ -95,8 +97,18 @@ void AlertBox::setAccessory(QWidget* accessory) {
     accessory_ = accessory;
 }
 
+void AlertBox::setReturnAnswersNoButton() {
+    noDefaultButton_ = true;
+    for (QPushButton* button : std::as_const(buttons_)) button->setDefault(false);
+}
+
 void AlertBox::showEvent(QShowEvent* event) {
     QMessageBox::showEvent(event);
+    // The button box made its first accepting button the default as it showed.
+    if (noDefaultButton_)
+        for (QPushButton* button : std::as_const(buttons_)) button->setDefault(false);
+    // After the box and its buttons have placed the focus on the default button as they showed.
+    if (firstFocus_) firstFocus_->setFocus(Qt::OtherFocusReason);
     // Sized now: whole on its screen, and off a floating window of ours that would cover it (without a
     // window manager nothing keeps the one shown last on top).
     fitIntoScreen(*this, Placement::kept);

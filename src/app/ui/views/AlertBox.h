@@ -11,6 +11,7 @@
 
 #include <QList>
 #include <QMessageBox>
+#include <QPointer>
 
 class QPushButton;
 
@@ -29,6 +30,12 @@ public:
     // most one; the box widens to hold it.
     void setAccessory(QWidget* accessory);
     QWidget* accessory() const { return accessory_; }
+    // Return answers no button (a focused button still answers it): for an accessory that is a form, where
+    // Return in a field must not send what is half typed. Before the box is shown.
+    void setReturnAnswersNoButton();
+    // Where the keyboard starts when the box shows (a field of the accessory), in place of the default
+    // button.
+    void setFirstFocus(QWidget* control) { firstFocus_ = control; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -40,6 +47,8 @@ private:
     QList<QPushButton*> buttons_;
     QList<bool> destructive_;
     QWidget* accessory_ = nullptr;
+    bool noDefaultButton_ = false;
+    QPointer<QWidget> firstFocus_;
 };
 
 }  // namespace quenmar::ui
