@@ -5,12 +5,14 @@
 #include "app/ui/LiteralText.h"
 #include "app/ui/views/WindowFit.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextDocument>
+#include <QWindow>
 
 #include <utility>
 
@@ -95,6 +97,30 @@ void AlertBox::setAccessory(QWidget* accessory) {
     grid->addWidget(buttonBox, buttonRow + 1, 0, 1, columns);
     accessory->show();
     accessory_ = accessory;
+}
+
+void AlertBox::setVisible(bool visible) {
+    // A window that keeps its place above the others (ours: the rewrite panel) would cover an ordinary one,
+    // whatever the order they came in, under a window manager and without one: the alert joins it there,
+    // before it is shown (a flag changed later hides the window). Shown last, it stands above.
+    if (visible && !isVisible() && !windowFlags().testFlag(Qt::WindowStaysOnTopHint) &&
+        floatingWindowShown(*this))
+        setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    QMessageBox::setVisible(visible);
+    if (visible) raise();
+}
+
+void AlertBox::raiseShownAlerts() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* alert = qobject_cast<AlertBox*>(window);
+        if (!alert || !alert->isVisible()) continue;
+        // One shown before the floating window came joins it above the others through its platform window:
+        // the widget's own flag, changed on a shown dialog, would hide it and so end its modal run.
+        if (QWindow* handle = alert->windowHandle();
+            handle && !handle->flags().testFlag(Qt::WindowStaysOnTopHint))
+            handle->setFlag(Qt::WindowStaysOnTopHint, true);
+        alert->raise();
+    }
 }
 
 void AlertBox::setReturnAnswersNoButton() {

@@ -4,8 +4,10 @@
 // buttons in the alert's order, arranged as the desktop arranges dialog buttons. The default button
 // (Alert::defaultButton) answers Return and has the keyboard first; a "Cancel" button answers Escape, and
 // a destructive button has a red title. It opens whole on its screen, clear of a window of ours that floats
-// on top. The buttons are named "alertButton0", "alertButton1", ... in order. An accessory widget (a small
-// form, a check box) may stand under the text, above the buttons.
+// on top, and above it: shown while one of ours floats (the rewrite panel), it floats too, and a floating
+// window of ours that comes forward later puts our alerts back above it (raiseShownAlerts). The buttons are
+// named "alertButton0", "alertButton1", ... in order. An accessory widget (a small form, a check box) may
+// stand under the text, above the buttons.
 
 #include "app/ui/Dialogs.h"
 
@@ -36,6 +38,11 @@ public:
     // Where the keyboard starts when the box shows (a field of the accessory), in place of the default
     // button.
     void setFirstFocus(QWidget* control) { firstFocus_ = control; }
+
+    void setVisible(bool visible) override;
+    // Raises every alert of ours that shows above our other windows: for a floating window that has just
+    // raised itself, so that no question of ours stands under it with its buttons hidden.
+    static void raiseShownAlerts();
 
 protected:
     void showEvent(QShowEvent* event) override;
