@@ -236,9 +236,8 @@ TEST_F(AlertsAbovePanel, OurQuestionsStandAboveThePanel) {
             EXPECT_TRUE(aboveThePanel(quitting, kLookAtDocument));
         } else {
             // Under a window manager, which keeps the panel in a layer above ordinary windows: Quit over a
-            // settings change while the panel offers its actions.
+            // settings change while the panel, called up over the settings window, offers its actions.
             ASSERT_NO_FATAL_FAILURE(changeASetting());
-            ASSERT_TRUE(target.bringToFront());
             ASSERT_TRUE(desktoptest::pressKeys({"super+shift+r"}));
             panel = reader->waitForWindow(QStringLiteral("Selection actions"), 20000);
             ASSERT_TRUE(panel) << reader->windows().join('\n').toStdString();
