@@ -181,8 +181,8 @@ protected:
                desktoptest::waitUntil([&] { return !reader->shownWindows().contains(*alert); }, 10.0);
     }
 
-    // One for each run of the program.
-    std::unique_ptr<walk::AccessibleReader> reader;
+    // One for the whole test, attached to each run of the program in turn.
+    std::unique_ptr<walk::AccessibleReader> reader = std::make_unique<walk::AccessibleReader>();
     std::optional<QString> panel;
     std::optional<QString> alert;
 };
@@ -211,7 +211,6 @@ TEST_F(AlertsAbovePanel, OurQuestionsStandAboveThePanel) {
         ASSERT_TRUE(start(installed));
         ASSERT_TRUE(desktoptest::waitUntil([] { return !trayIcon().isEmpty(); }, 60.0))
             << stderrText().toStdString();
-        reader = std::make_unique<walk::AccessibleReader>();
         ASSERT_TRUE(reader->attach(program.processId(), 20000));
 
         if (!managed) {

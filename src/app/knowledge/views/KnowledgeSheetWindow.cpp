@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -78,10 +79,14 @@ void KnowledgeSheetWindow::keepAtFoot(QWidget* button) {
 void KnowledgeSheetWindow::dismiss() {
     dismissing_ = true;
     close();
-    // The keyboard goes back to the window the sheet was on, where the person goes on (a window manager
-    // may hand it to another window, or to none).
-    if (QWidget* over = parentWidget() ? parentWidget()->window() : nullptr; over && over->isVisible())
-        over->activateWindow();
+    // The keyboard goes back to the window the sheet was on, where the person goes on: a window manager may
+    // hand it to none of ours once the sheet has gone (without one it goes back by itself, to the control
+    // that had it, and is left there).
+    if (QWidget* over = parentWidget() ? parentWidget()->window() : nullptr) {
+        QTimer::singleShot(0, over, [over] {
+            if (over->isVisible() && !QApplication::activeWindow()) over->activateWindow();
+        });
+    }
 }
 
 void KnowledgeSheetWindow::reject() {
