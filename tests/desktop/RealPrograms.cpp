@@ -683,8 +683,8 @@ LibreOfficeTarget::LibreOfficeTarget(OfficeDocument kind, const QString& text, i
     : kind_(kind) {
     if (!dir_.isValid()) return;
     const QString profile = dir_.filePath(QStringLiteral("profile"));
-    const QString document =
-        dir_.filePath(QStringLiteral("document.") + QLatin1String(kOfficeSuffix[int(kind)]));
+    documentName_ = QStringLiteral("document.") + QLatin1String(kOfficeSuffix[int(kind)]);
+    const QString document = dir_.filePath(documentName_);
     if (!QDir().mkpath(profile + QStringLiteral("/user")) ||
         !writeFile(profile + QStringLiteral("/user/registrymodifications.xcu"), kOfficeProfile) ||
         !writeFile(document, officeDocument(kind, text, filledCells)))
@@ -704,7 +704,7 @@ LibreOfficeTarget::LibreOfficeTarget(OfficeDocument kind, const QString& text, i
                 return pid_ > 0 && desktop().workspace->activate(pid_);
             },
             180.0) ||
-        !pollUntil([&] { return focusedElementOf(pid_) != nullptr; }, 120.0)) {
+        !toTheDocument(120.0)) {
         stop();
         return;
     }
@@ -720,19 +720,46 @@ void LibreOfficeTarget::stop() {
     pid_ = 0;
 }
 
-bool LibreOfficeTarget::focusText(double timeout) {
-    platform::Workspace* workspace = desktop().workspace;
+bool LibreOfficeTarget::documentHasTheKeyboard() const {
+    const auto window = runProgram(QStringLiteral("xdotool"),
+                                   {QStringLiteral("getwindowfocus"), QStringLiteral("getwindowname")});
+    if (!window || window->exitCode != 0) return false;
+    const QString title = QString::fromUtf8(window->out.trimmed());
+    if (!title.startsWith(documentName_ + QStringLiteral(" - "))) return false;
+    const AXElementRef focused = focusedElementOf(pid_);
+    // Calc names nothing inside its sheet as focused until a cell is opened: its frame stands for the sheet.
+    return focused && (kind_ == OfficeDocument::calc || textAttribute(focused, platform::ax::Title) != title);
+}
+
+bool LibreOfficeTarget::toTheDocument(double timeout) const {
     auto& clock = platform::systemClock();
-    double keysPressed = -1;
+    double asked = -1;
     return pollUntil(
         [&] {
-            if (!workspace->activate(pid_)) return false;
+            if (documentHasTheKeyboard()) return true;
+            // Asked again every 2 s: while the program loads, the window asked for may be its start window.
+            if (asked < 0 || clock.now() - asked > 2.0) {
+                asked = clock.now();
+                desktop().workspace->activate(pid_);
+            }
+            return false;
+        },
+        timeout);
+}
+
+bool LibreOfficeTarget::focusText(double timeout) {
+    auto& clock = platform::systemClock();
+    double keysPressed = -1;
+    if (!toTheDocument(timeout)) return false;
+    return pollUntil(
+        [&] {
             const AXElementRef focused = focusedElementOf(pid_);
             if (!focused || !textAttribute(focused, platform::ax::Value)) {
                 // A slide's title is edited once it is chosen (Tab) and opened (Return), the first cell
                 // once it is chosen and opened (F2); a busy program is given time to show the edit before
                 // it is asked again.
-                if (kind_ != OfficeDocument::writer && (keysPressed < 0 || clock.now() - keysPressed > 5.0)) {
+                if (kind_ != OfficeDocument::writer && (keysPressed < 0 || clock.now() - keysPressed > 5.0) &&
+                    documentHasTheKeyboard()) {
                     keysPressed = clock.now();
                     if (kind_ == OfficeDocument::impress)
                         pressKeys(
@@ -777,9 +804,9 @@ bool LibreOfficeTarget::typeIntoFirstCell(const QString& text) {
     // it) are lost: the cell is typed again until it holds the text.
     cellSelected_ = true;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (desktop().workspace->activate(pid_) &&
-            pressKeys({QStringLiteral("Escape"), QStringLiteral("ctrl+Home")}) && typeText(text) &&
-            pressKeys({QStringLiteral("Return"), QStringLiteral("ctrl+Home")}) && waitForText(text, 10.0))
+        if (toTheDocument(20.0) && pressKeys({QStringLiteral("Escape"), QStringLiteral("ctrl+Home")}) &&
+            typeText(text) && pressKeys({QStringLiteral("Return"), QStringLiteral("ctrl+Home")}) &&
+            waitForText(text, 10.0))
             return true;
     }
     return false;
@@ -789,7 +816,7 @@ std::optional<QString> LibreOfficeTarget::text() const {
     if (!cellSelected_) return textAttribute(element_, platform::ax::Value);
     // A cell selected as a whole shows no text to accessibility: it is opened for editing (F2), read, and
     // closed again unchanged (Escape). The keys go to Calc, also when a window of ours had the keyboard.
-    if (!desktop().workspace->activate(pid_) || !pressKeys({QStringLiteral("F2")})) return std::nullopt;
+    if (!toTheDocument(20.0) || !pressKeys({QStringLiteral("F2")})) return std::nullopt;
     std::optional<QString> text;
     pollUntil(
         [&] {
@@ -810,7 +837,7 @@ bool LibreOfficeTarget::waitForText(const QString& expected, double timeout) con
 }
 
 bool LibreOfficeTarget::answersKeys(double timeout) {
-    if (!desktop().workspace->activate(pid_)) return false;
+    if (!toTheDocument(timeout)) return false;
     if (cellSelected_) {
         // The selection moves right to an empty cell (the first row holds one cell; the rows below may be
         // filled) and back.
@@ -820,8 +847,14 @@ bool LibreOfficeTarget::answersKeys(double timeout) {
                pressKeys({QStringLiteral("Left")}) && pollUntil([&] { return text() == before; }, timeout);
     }
     if (!element_) return false;
+    // Typed only once the caret stands at the end: a letter typed over a selection would replace it.
     const std::optional<QString> before = text();
-    if (!before || !pressKeys({QStringLiteral("End")}) || !typeText(QStringLiteral("Z"))) return false;
+    const platform::AXValue end = platform::AXTextRange{before ? before->size() : 0, 0};
+    if (!before || !pressKeys({QStringLiteral("End")}) ||
+        !pollUntil([&] { return element_->copyAttributeValue(platform::ax::SelectedTextRange).value == end; },
+                   timeout) ||
+        !typeText(QStringLiteral("Z")))
+        return false;
     const bool shown = pollUntil([&] { return text() == *before + QLatin1Char('Z'); }, timeout);
     pressKeys({QStringLiteral("BackSpace")});
     return shown && waitForText(*before, timeout);
