@@ -653,6 +653,13 @@ const char* kOfficeProfile = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 const char* kOfficeSuffix[] = {"fodt", "fods", "fodp"};
 
+// Bounds of LibreOffice's answers to a key or a write, for a failure on a machine whose every core is busy
+// (it then takes seconds to show an edit), not the time of a good run.
+constexpr double kOfficeAnswerBound = 60.0;
+// How long the keys that open a slide's title or a cell are given to show the edit before they are pressed
+// again: pressed again too soon, they close what the first ones opened.
+constexpr double kOfficeKeysAgainAfter = 15.0;
+
 // The office program's own process in the process group `group` (the launcher starts it).
 std::int32_t officeProcessIn(qint64 group) {
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
@@ -758,7 +765,8 @@ bool LibreOfficeTarget::focusText(double timeout) {
                 // A slide's title is edited once it is chosen (Tab) and opened (Return), the first cell
                 // once it is chosen and opened (F2); a busy program is given time to show the edit before
                 // it is asked again.
-                if (kind_ != OfficeDocument::writer && (keysPressed < 0 || clock.now() - keysPressed > 5.0) &&
+                if (kind_ != OfficeDocument::writer &&
+                    (keysPressed < 0 || clock.now() - keysPressed > kOfficeKeysAgainAfter) &&
                     documentHasTheKeyboard()) {
                     keysPressed = clock.now();
                     if (kind_ == OfficeDocument::impress)
@@ -782,17 +790,13 @@ bool LibreOfficeTarget::prepareText(const QString& text, int selectedLength) {
     // Home and the arrow keys would leave it for other cells.
     if (kind_ == OfficeDocument::calc && !typeIntoFirstCell(text)) return false;
     cellSelected_ = false;
-    if (!focusText(20.0)) return false;
-    if (kind_ != OfficeDocument::calc) {
-        element_->setAttributeValue(platform::ax::Value, text);
-        if (!waitForText(text, 5.0)) return false;
-    } else if (!waitForText(text, 10.0)) {
-        return false;
-    }
+    if (!focusText(kOfficeAnswerBound)) return false;
+    if (kind_ != OfficeDocument::calc) element_->setAttributeValue(platform::ax::Value, text);
+    if (!waitForText(text, kOfficeAnswerBound)) return false;
     QStringList keys{kind_ == OfficeDocument::calc ? QStringLiteral("Home") : QStringLiteral("ctrl+Home")};
     for (int i = 0; i < selectedLength; ++i) keys << QStringLiteral("shift+Right");
     if (!pressKeys(keys)) return false;
-    return pollUntil([&] { return selectedText() == text.left(selectedLength); }, 10.0);
+    return pollUntil([&] { return selectedText() == text.left(selectedLength); }, kOfficeAnswerBound);
 }
 
 bool LibreOfficeTarget::prepareCell(const QString& text) {
