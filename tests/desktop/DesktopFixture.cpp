@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 // Xlib's macros after every Qt header.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace quenmar::desktoptest {
@@ -40,6 +41,40 @@ bool inputFocusWithin(unsigned long window) {
     }
     XCloseDisplay(d);
     return within;
+}
+
+bool popUpHasTheKeyboard(qint64 pid) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    bool popUp = false;
+    const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
+    // From the focus up to the top-level window: a pop-up is one the window manager leaves alone.
+    while (focus != None && focus != PointerRoot && !popUp) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(d, focus, &attributes) && attributes.override_redirect) {
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            popUp = XGetWindowProperty(d, focus, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                                       &after, &data) == Success &&
+                    data && count == 1 && format == 32 &&
+                    qint64(*reinterpret_cast<unsigned long*>(data)) == pid;
+            if (data) XFree(data);
+        }
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int childCount = 0;
+        if (!XQueryTree(d, focus, &root, &parent, &children, &childCount)) break;
+        if (children) XFree(children);
+        if (parent == root) break;
+        focus = parent;
+    }
+    XCloseDisplay(d);
+    return popUp;
 }
 
 bool waitUntil(const std::function<bool()>& condition, double timeout) {

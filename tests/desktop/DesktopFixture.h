@@ -97,6 +97,9 @@ QString testBinary(const QString& name);
 // Whether the X server's input focus is in `window` (a top-level window's id) or a window inside it: where
 // the keys typed go, whatever the toolkit believes.
 bool inputFocusWithin(unsigned long window);
+// Whether a pop-up of process `pid` (a menu, which the window manager does not manage) has the X server's
+// input focus: keys typed now go to it.
+bool popUpHasTheKeyboard(qint64 pid);
 
 // Runs a program to its end while this process keeps serving its own clipboard; standard output, or
 // nothing when it could not run or did not end in time.

@@ -224,11 +224,19 @@ public:
     void stop();
 
 private:
+    // Whether the document has the keyboard: the X server's focus is in the document's window and the
+    // program's own focus in its view. While the program loads, the focus passes through a start window, the
+    // bare frame and nothing: keys pressed then are lost or, in Impress, leave the slide's text edit deaf to
+    // BackSpace until it is left.
+    bool documentHasTheKeyboard() const;
+    // Brings the program to the front until its document has the keyboard.
+    bool toTheDocument(double timeout) const;
     bool focusText(double timeout);
     // Calc: the first cell holding `text`, selected as a cell.
     bool typeIntoFirstCell(const QString& text);
 
     OfficeDocument kind_;
+    QString documentName_;
     QTemporaryDir dir_;
     QProcess process_;
     std::int32_t pid_ = 0;

@@ -1,4 +1,6 @@
 // Test entry for logic tests: a core application so that timers, queued calls and processes work.
+#include "ChildPrograms.h"
+
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
@@ -6,6 +8,7 @@
 #include <csignal>
 
 int main(int argc, char** argv) {
+    quenmar::test::endChildProgramsWithTheTests();
     ::testing::InitGoogleTest(&argc, argv);
     // The programs the tests start get the ending signals at their defaults, as a shell starts a program in
     // the foreground: started in the background by a shell without job control, this process ignores INT,

@@ -1,6 +1,8 @@
 // Test entry for widget tests: a widget application on the offscreen platform unless told otherwise, with
 // the same look on every machine: a desktop-sized screen at 96 dpi (raised by the tests of larger fonts), the
 // Fusion style, its own light palette and one font.
+#include "ChildPrograms.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QStyle>
@@ -10,6 +12,7 @@
 #include <csignal>
 
 int main(int argc, char** argv) {
+    quenmar::test::endChildProgramsWithTheTests();
     ::testing::InitGoogleTest(&argc, argv);
     // The programs the tests start get the ending signals at their defaults, as a shell starts a program in
     // the foreground: started in the background by a shell without job control, this process ignores INT,

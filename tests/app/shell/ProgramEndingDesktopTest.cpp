@@ -6,7 +6,6 @@
 #include "AccessibleReader.h"
 #include "DesktopFixture.h"
 #include "InstalledProgram.h"
-#include "MenuChoice.h"
 #include "RealPrograms.h"
 #include "fake-engine/FakeEngine.h"
 #include "platform/Pasteboard.h"
@@ -44,13 +43,6 @@ protected:
         ASSERT_TRUE(desktoptest::waitUntil([] { return !trayIcon().isEmpty(); }, 60.0))
             << stderrText().toStdString();
         ASSERT_TRUE(reader.attach(program.processId(), 20000));
-    }
-
-    bool chooseFromTheTray(walk::AccessibleReader& reader, const QString& item) {
-        const auto clicked = desktoptest::runProgram(
-            QStringLiteral("xdotool"), {"mousemove", "--window", QString::fromLatin1(trayIcon()), "5", "5",
-                                        "sleep", "0.3", "click", "1"});
-        return clicked && clicked->exitCode == 0 && walk::chooseMenuItem(reader, item);
     }
 
     enum class Ending { quit, term };
