@@ -17,7 +17,7 @@ namespace quenmar::platform {
 
 namespace {
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 // What a later signal arms: when it fires, the end was stuck. It is also an ending signal when anyone else
 // sends it (`timeout -s ALRM`, `kill -ALRM`): only the hurry's own timer is told apart, by how it came.
 constexpr int kHurrySignal = SIGALRM;

@@ -30,7 +30,7 @@ namespace {
 
 using x11::Connection;
 
-constexpr const char* kLedgerProperty = "_QUENMAR_OWN_KEY_EVENTS";
+constexpr const char* kLedgerProperty = kOwnInputLedgerProperty;
 // A reading is reused for this long: the callers read the four counters one after the other.
 constexpr double kReadingReuse = 0.010;
 
@@ -78,16 +78,16 @@ void initialise(Connection& c, bool& haveSync, bool& haveXTest, bool& haveXInput
     }
 }
 
-QList<OwnInputSpan> readLedger(Connection& c) {
+std::vector<OwnInputSpan> readLedger(Connection& c) {
     auto words = c.cardinals(c.root(), c.atom(kLedgerProperty));
     if (!words) return {};
-    QList<std::uint32_t> w;
-    for (unsigned long v : *words) w << std::uint32_t(v);
-    QList<OwnInputSpan> spans = decodeOwnInputSpans(w);
-    if (spans.size() > kOwnInputSpansTrimAt) {
+    std::vector<std::uint32_t> w;
+    for (unsigned long v : *words) w.push_back(std::uint32_t(v));
+    std::vector<OwnInputSpan> spans = decodeOwnInputSpans(w);
+    if (spans.size() > std::size_t(kOwnInputSpansTrimAt)) {
         // Keep the record small. Another process appending at this very moment may lose its span, which
         // only makes its own keys count as input (a refusal, never a missed change).
-        spans = spans.mid(spans.size() - kOwnInputSpansKept);
+        spans.erase(spans.begin(), spans.end() - kOwnInputSpansKept);
         QList<long> data;
         for (const OwnInputSpan& s : spans) {
             for (std::uint32_t v : encodeOwnInputSpan(s)) data << long(v);
@@ -231,7 +231,7 @@ std::optional<X11KeyEvents::Reading> X11KeyEvents::read() {
         reading.keyboard = reading.pointer = times->anyDevice;
         return reading;
     }
-    const QList<OwnInputSpan> spans = readLedger(*c);
+    const std::vector<OwnInputSpan> spans = readLedger(*c);
     for (qsizetype i = 0; i < devices.size(); ++i) {
         std::uint64_t t = times->lastEvent[i];
         if (devices[i].syntheticKeyboard) t = lastForeignEventTime(t, spans);
@@ -429,6 +429,11 @@ bool X11KeyEvents::postKeyPress(std::uint16_t keyCode, std::uint64_t flags,
     XSyncCounter serverTime = None, idleTime = None;
     const QList<DeviceCounter> devices = deviceCounters(*c, state_->haveXInput2, serverTime, idleTime);
     const auto before = readTimes(*c, devices, serverTime, idleTime);
+    // Opened before the events go: a process that sees them before the span is closed (the clipboard's
+    // watchers tell the person's key presses from ours) knows them for ours.
+    const bool recorded = before && before->exact;
+    const std::uint64_t from = recorded ? syntheticKeyboardTime(devices, *before) : 0;
+    if (recorded) appendToLedger(*c, {from, 0});
     {
         std::lock_guard lock(c->mutex());
         for (KeyCode m : modifiers) XTestFakeKeyEvent(d, m, True, CurrentTime);
@@ -439,8 +444,7 @@ bool X11KeyEvents::postKeyPress(std::uint16_t keyCode, std::uint64_t flags,
         XSync(d, False);
     }
     const auto after = readTimes(*c, devices, serverTime, idleTime);
-    if (before && after && before->exact && after->exact) {
-        const std::uint64_t from = syntheticKeyboardTime(devices, *before);
+    if (recorded && after && after->exact) {
         const std::uint64_t to = syntheticKeyboardTime(devices, *after);
         if (to > from) appendToLedger(*c, {from, to});
     }
