@@ -108,6 +108,10 @@ struct ClipboardAfterEnd {
     double watchedFor = 0;
     // The person's hand counts from this change on: a change it made stays, and nothing more is done.
     std::int64_t since = 0;
+    // What is ours: texts (UTF-8) a change nobody's hand made may hold, and the target's process, whose own
+    // changes are ours (see ClipboardHold.h); anything else nobody's hand made is left alone.
+    QList<QByteArray> ours = {};
+    std::int32_t target = 0;
 };
 
 class Pasteboard {

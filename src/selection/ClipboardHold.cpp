@@ -89,8 +89,13 @@ const ClipboardHold::Row ClipboardHold::kRows[] = {
     {in(Phase::watching), Event::processEnding, Phase::ended, Effect::settleAndHandOn},
     // The wait's owner went away while the process goes on: nobody is left to finish it later.
     {kLive, Event::waitAbandoned, Phase::ended, Effect::restoreIfOurs},
-    // Watching: a change nobody's hand made puts other text than theirs in their place, or the person
-    // copied; the watch's end, or a later operation, takes a last look.
+    // Waiting: something of ours but the rewrite came in its place (a copy the target owed an earlier read,
+    // a clipboard manager's late takeover of it): the rewrite goes there again.
+    {in(Phase::looking), Event::stagedAgain, Phase::looking, Effect::restage},
+    {in(Phase::awaitingRead), Event::stagedAgain, Phase::awaitingRead, Effect::restage},
+    {in(Phase::awaitingLatePaste), Event::stagedAgain, Phase::awaitingLatePaste, Effect::restage},
+    // Watching: something of ours stands in their place again, or the person copied; the watch's end, or a
+    // later operation, takes a last look.
     {in(Phase::watching), Event::takeoverSeen, Phase::watching, Effect::restoreAgain},
     {in(Phase::watching), Event::personCopied, Phase::watching, Effect::keepPersonsCopy},
     {in(Phase::watching), Event::watchOver, Phase::ended, Effect::settleWatch},
@@ -152,7 +157,7 @@ std::optional<PasteboardSnapshot> ClipboardHold::takeOver(Pasteboard& pasteboard
             if (hold->awaitedLocked() || hold->stagedCount_ < 0) continue;  // see pasteAwaited
         }
         // The person's copy stands there: the later operation saves it itself.
-        if (hold->personCopiedOver()) continue;
+        if (hold->theirsOver(kLookTimeout)) continue;
         const PasteboardSnapshot person = hold->personNow();
         if (!hold->fire(Event::takenOver).applied) continue;  // it ended meanwhile
         return person;
@@ -245,6 +250,9 @@ void ClipboardHold::staged(std::shared_ptr<PasteboardConsumptionTracker> tracker
     std::int64_t since = 0;
     {
         std::lock_guard lock(mutex_);
+        // What it holds is ours: the empty item before a copy, the rewrite.
+        const QByteArray text = purpose_ == Purpose::copy ? QByteArray("") : tracker->data();
+        if (!ours_.contains(text)) ours_.append(text);
         tracker_ = std::move(tracker);
         if (startCount_ < 0) startCount_ = changeCount;
         since = startCount_;
@@ -370,7 +378,7 @@ void ClipboardHold::carryOut(Effect effect) {
         case Effect::restoreIfOursAndHandOn:
             // The person's copy stays; a later operation of ours that was given their contents has them.
             if (handedOnToAnotherProcess()) return end(Ending::handedOn);
-            if (personCopiedOver()) return end(Ending::newerCopyKept);
+            if (theirsOver(PasteboardSnapshot::limits.answerTimeout)) return end(Ending::newerCopyKept);
             if (effect == Effect::restoreIfOursAndWatch) return restoreAndWatch();
             personNow().restore(pasteboard_);
             {
@@ -391,13 +399,13 @@ void ClipboardHold::carryOut(Effect effect) {
                 left = longestHold() - (clock_->now() - stagedAt_);
                 since = startCount_;
             }
-            if (left <= 0 || personCopiedOver() || handedOnToAnotherProcess())
+            if (left <= 0 || theirsOver(kLookTimeout) || handedOnToAnotherProcess())
                 return carryOut(Effect::restoreIfOursAndHandOn);
             {
                 std::lock_guard lock(mutex_);
                 keptForLatePaste_ = true;
             }
-            pasteboard_.keepAfterEnd({personNow().items, left, kWatch, since});
+            pasteboard_.keepAfterEnd({personNow().items, left, kWatch, since, oursNow(), target_.value_or(0)});
             end(Ending::restored);
             return;
         }
@@ -406,6 +414,19 @@ void ClipboardHold::carryOut(Effect effect) {
             const std::int64_t count = pasteboard_.changeCount();
             std::lock_guard lock(mutex_);
             watchedFrom_ = count;
+            return;
+        }
+        case Effect::restage: {
+            std::shared_ptr<PasteboardConsumptionTracker> tracker;
+            {
+                std::lock_guard lock(mutex_);
+                tracker = tracker_;
+            }
+            pasteboard_.clearContents();
+            if (!tracker || !pasteboard_.writeItems({itemFor(tracker)})) return;
+            const std::int64_t count = pasteboard_.changeCount();
+            std::lock_guard lock(mutex_);
+            stagedCount_ = count;
             return;
         }
         case Effect::keepPersonsCopy:
@@ -434,7 +455,8 @@ void ClipboardHold::handWatchOn() {
         left = kWatch - (clock_->now() - watchStartedAt_);
         since = startCount_;
     }
-    if (left > 0 && since >= 0) pasteboard_.keepAfterEnd({personNow().items, 0, left, since});
+    if (left > 0 && since >= 0)
+        pasteboard_.keepAfterEnd({personNow().items, 0, left, since, oursNow(), target_.value_or(0)});
 }
 
 void ClipboardHold::end(Ending ending, Phase phase) {
@@ -475,7 +497,7 @@ std::optional<ClipboardHold::Ending> ClipboardHold::checked(bool seen) {
         }
     }
     if (!seen && handedOnToAnotherProcess()) return fire(Event::takenOver).ending;
-    if (!seen && personCopiedOver()) return fire(Event::clipboardTaken).ending;
+    if (!seen && theirsOver(kLookTimeout)) return fire(Event::clipboardTaken).ending;
     return fire(seen ? Event::pasteSeen : Event::checkedUnseen).ending;
 }
 
@@ -483,8 +505,19 @@ void ClipboardHold::putBack() {
     fire(Event::putBack);
 }
 
-void ClipboardHold::copyRead() {
+void ClipboardHold::copyRead(const QString& text) {
+    alsoOurs(text.toUtf8());
     fire(Event::copyRead);
+}
+
+QList<QByteArray> ClipboardHold::oursNow() const {
+    std::lock_guard lock(mutex_);
+    return ours_;
+}
+
+void ClipboardHold::alsoOurs(const QByteArray& text) {
+    std::lock_guard lock(mutex_);
+    if (!ours_.contains(text)) ours_.append(text);
 }
 
 void ClipboardHold::keepNewerCopy() {
@@ -539,36 +572,115 @@ ClipboardHold::Since ClipboardHold::since(std::int64_t after) {
             verdict = Since::nothingNew;
         } else if (change.byThePerson) {
             verdict = Since::personsCopy;
-        } else if (verdict != Since::personsCopy ||
-                   (target_ &&
-                    PasteboardConsumptionTracker::isProcess(change.processes, *target_, targetNumbers_))) {
-            // Nobody's hand made it: it stands for whatever it took over, ours or the person's copy; the
-            // target's own is its copy for us (answered late), never a copy of the person's.
+        } else if (target_ &&
+                   PasteboardConsumptionTracker::isProcess(change.processes, *target_, targetNumbers_)) {
+            // The target's own, nobody's hand on it: its copy for us (answered late), or what it pasted.
+            verdict = Since::targetsChange;
+        } else if (verdict == Since::nothingNew) {
+            // Nobody's hand made it: it takes over whatever stood before it (the person's copy, the target's
+            // change), or else is ours or someone else's, as what it holds tells.
             verdict = Since::nobodysChange;
         }
     }
     return verdict;
 }
 
-bool ClipboardHold::personCopiedOver() {
+bool ClipboardHold::theirsOver(double timeout) {
     std::int64_t staged = -1;
     {
         std::lock_guard lock(mutex_);
         staged = stagedCount_;
     }
-    return staged >= 0 && since(staged) == Since::personsCopy;
+    if (staged < 0) return false;
+    switch (since(staged)) {
+        case Since::personsCopy:
+            return true;
+        case Since::nobodysChange: {
+            const auto ours = holdsOurs(timeout);
+            return ours && !*ours;
+        }
+        default:
+            return false;
+    }
 }
 
 bool ClipboardHold::overwritten() {
-    return ending() != Ending::restored && personCopiedOver();
+    return ending() != Ending::restored && theirsOver(kLookTimeout);
 }
 
-std::optional<bool> ClipboardHold::holdsPersonsText(double timeout) {
-    const std::optional<QByteArray> theirs = textOf(personNow().items);
-    const auto items = pasteboard_.readAll(
-        {timeout, theirs ? 8 * qint64(theirs->size()) + 4096 : 4096, std::min(timeout, 1.0)});
+std::optional<bool> ClipboardHold::holdsOurs(double timeout) {
+    QList<QByteArray> ours;
+    std::optional<QByteArray> persons;
+    {
+        std::lock_guard lock(mutex_);
+        ours = ours_;
+        persons = textOf(person_.items);
+    }
+    qint64 longest = 0;
+    for (const QByteArray& text : ours) longest = std::max(longest, qint64(text.size()));
+    const auto items = pasteboard_.readAll({timeout, 8 * longest + 4096, std::min(timeout, 1.0)});
     if (!items) return std::nullopt;
-    return textOf(*items) == theirs;
+    // Something we staged, kept by whoever took it over with its marker.
+    for (const auto& item : *items) {
+        if (std::any_of(item.cbegin(), item.cend(),
+                        [](const auto& entry) { return entry.first == pasteboard::StagedType; }))
+            return true;
+    }
+    const std::optional<QByteArray> text = textOf(*items);
+    // The person's own text is theirs, whatever else it is too.
+    return text && text != persons && ours.contains(*text);
+}
+
+std::optional<bool> ClipboardHold::holdsRewrite(double timeout) {
+    std::shared_ptr<PasteboardConsumptionTracker> tracker;
+    {
+        std::lock_guard lock(mutex_);
+        tracker = tracker_;
+    }
+    if (!tracker) return false;
+    const auto items = pasteboard_.readAll({timeout, 8 * qint64(tracker->data().size()) + 4096, std::min(timeout, 1.0)});
+    if (!items) return std::nullopt;
+    return textOf(*items) == tracker->data();
+}
+
+void ClipboardHold::lookWhileWaiting(Phase phase) {
+    std::int64_t staged = -1;
+    {
+        std::lock_guard lock(mutex_);
+        staged = stagedCount_;
+    }
+    const std::int64_t now = pasteboard_.changeCount();
+    if (staged < 0 || now == staged) return;
+    {
+        // What stands now was judged at an earlier look.
+        std::lock_guard lock(mutex_);
+        if (waitLookedAt_ == now) return;
+    }
+    const auto judged = [&] {
+        std::lock_guard lock(mutex_);
+        waitLookedAt_ = now;
+    };
+    const Since verdict = since(staged);
+    // While the write looks for its paste, it tells a copy over the rewrite itself.
+    if (verdict == Since::personsCopy) {
+        if (phase == Phase::awaitingLatePaste) fire(Event::clipboardTaken);
+        return;
+    }
+    if (verdict == Since::nothingNew) return;
+    // The rewrite taken over stands for it; something else of ours goes, the rewrite in its place again; an
+    // owner that does not answer decides nothing yet.
+    const auto rewrite = holdsRewrite(kLookTimeout);
+    if (!rewrite) return;
+    if (*rewrite) return judged();
+    if (verdict == Since::targetsChange) return (void)fire(Event::stagedAgain);
+    const auto ours = holdsOurs(kLookTimeout);
+    if (!ours) return;
+    judged();
+    if (*ours) {
+        fire(Event::stagedAgain);
+    } else if (phase == Phase::awaitingLatePaste) {
+        fire(Event::clipboardTaken);  // someone else's
+    }
 }
 
 void ClipboardHold::lookWhileWatching(bool last) {
@@ -584,12 +696,19 @@ void ClipboardHold::lookWhileWatching(bool last) {
         std::lock_guard lock(mutex_);
         if (watchedFrom_ == from) watchedFrom_ = now;
     };
+    auto putRight = [&] {
+        if (last) {
+            personNow().restore(pasteboard_);
+        } else {
+            fire(Event::takeoverSeen);
+        }
+    };
     switch (since(from)) {
         case Since::nothingNew:
             return settled();
         case Since::personsCopy: {
-            // Their copy is what comes back from now on, over a later change nobody's hand made. At the
-            // last look it simply stays; one that cannot be saved ends the watch: nothing may be put over it.
+            // Their copy is what comes back from now on, over a later change of ours. At the last look it
+            // simply stays; one that cannot be saved ends the watch: nothing may be put over it.
             if (last) return;
             auto copy = PasteboardSnapshot::capture(pasteboard_);
             if (copy && pasteboard_.changeCount() != now) return;  // changed again meanwhile: next look
@@ -606,21 +725,17 @@ void ClipboardHold::lookWhileWatching(bool last) {
             fire(Event::personCopied);
             return;
         }
+        case Since::targetsChange:
+            // The target answering a copy key of ours late, or taking its copy back: not theirs.
+            return putRight();
         case Since::nobodysChange: {
-            // A clipboard manager taking their contents over as we put them back holds their text: it stays.
-            // Anything else nobody's hand put there is not theirs (the target's copy, our rewrite, taken
-            // over late): their contents go back over it. An owner that does not answer decides nothing
-            // until the last look, where it is not theirs either.
-            const auto theirs =
-                holdsPersonsText(last ? PasteboardSnapshot::limits.answerTimeout : kLookTimeout);
-            if (!theirs && !last) return;
-            if (theirs && *theirs) return settled();
-            if (last) {
-                personNow().restore(pasteboard_);
-                return;
-            }
-            fire(Event::takeoverSeen);
-            return;
+            // Something of ours taken over late (the target's copy, the rewrite) goes; anything else nobody's
+            // hand made (a clipboard manager's copy of their contents, someone else's doing) stays. An owner
+            // that does not answer decides nothing until the last look, where nothing is known to be ours.
+            const auto ours = holdsOurs(last ? PasteboardSnapshot::limits.answerTimeout : kLookTimeout);
+            if (!ours && !last) return;
+            if (ours && *ours) return putRight();
+            return settled();
         }
     }
 }
@@ -687,8 +802,7 @@ void ClipboardHold::look() {
         return;
     }
     if (phase == Phase::watching) return lookWhileWatching(false);
-    // While the write looks for its paste, it tells a copy over the rewrite itself.
-    if (phase == Phase::awaitingLatePaste && personCopiedOver()) fire(Event::clipboardTaken);
+    if (phase != Phase::closing) lookWhileWaiting(phase);
 }
 
 bool ClipboardHold::watchDone() const {

@@ -9,16 +9,20 @@
 //
 // Whose a change of the clipboard is, is told by the person's hand and by what we did (see
 // platform::PasteboardOwnerChange): a change the person's hand made (a key or a click reached the program that
-// made it, after the hold began) is their copy, and nothing is ever put over it; a change nobody's hand made
-// is never their copy (a clipboard manager taking our rewrite or the target's copy over, a target answering
-// our copy key late, a program owning what it just pasted), whatever it holds and however slowly its owner
-// answers. So:
+// made it, after the hold began) is their copy, and nothing is ever put over it, whatever it holds and however
+// slowly its owner answers. A change nobody's hand made is ours where it is the target's (answering a copy key
+// of ours, owning what it just pasted) or holds what we know we put there or asked for (the rewrite, the
+// target's copy, the empty item a read stages: a clipboard manager's takeover of them, whatever types it
+// kept); anything else nobody's hand made is someone else's doing, which is left alone as the person's copy
+// is. So:
 //
 //   - a paste seen arriving in the target's text gives them back (not before the minimum wait);
 //   - a paste not seen keeps the rewrite on the clipboard while the target may still handle the paste keys,
 //     until kLongestHold. A read of the clipboard is no proof of a paste (programs read it whenever its owner
 //     changes, to enable their Paste or keep a history), so a read is only told;
-//   - the person's copy on the clipboard is theirs: nothing is put over it;
+//   - the person's copy on the clipboard is theirs: nothing is put over it; nor over someone else's;
+//   - what is ours but not the rewrite (the target's copy for an earlier read, answered late, or a clipboard
+//     manager's late takeover of it) is replaced by the rewrite again while the paste may still come;
 //   - a later operation of ours, in this process or in another, also once this process has ended, never
 //     replaces a rewrite whose paste may still be handled: it waits a moment for that hold to end and
 //     otherwise declines. Another process asks this one (Pasteboard::offerHeldContents, kept apart from the
@@ -30,10 +34,10 @@
 //     until the bound after its paste, then they come back (Pasteboard::keepAfterEnd hands both to what
 //     outlives the process); anything else is put back at once;
 //   - once the person's contents are back, the hold watches a while longer (the watch: kWatch) for changes
-//     nobody's hand made whose text is not theirs (a clipboard manager late to take our rewrite or the
-//     target's copy over, the target answering a copy key of ours after the read gave up), and puts them back
-//     over each; a change the person's hand made becomes what is put back from then on. A later operation
-//     ends the watch first (endWatches), after a last look; this process's end hands the rest of it on.
+//     that are ours (a clipboard manager late to take our rewrite or the target's copy over, the target
+//     answering a copy key of ours after the read gave up), and puts their contents back over each; a change
+//     the person's hand made becomes what is put back from then on. A later operation ends the watch first
+//     (endWatches), after a last look; this process's end hands the rest of it on.
 //
 // A paste's hold is told its check (checked) by the write; whatever it ends in after a check that did not see
 // the paste is its late outcome (whenLateOutcome), which speaks of this hold's write only.
@@ -89,7 +93,8 @@ public:
         endDue,          // the end is due (the scheduler's wait is over)
         processEnding,   // this process ends
         waitAbandoned,   // the wait's owner went away while the process goes on
-        takeoverSeen,    // watching: a change nobody's hand made holds other text than theirs
+        takeoverSeen,    // watching: something of ours stands in their place again
+        stagedAgain,     // waiting: something of ours but the rewrite stands in its place
         personCopied,    // watching: the person copied; their copy is what comes back from now on
         watchOver,       // the watch's time is up, or a later operation begins
     };
@@ -147,10 +152,14 @@ public:
     void putBack();
     // The person's newer copy, which could not be saved, stands on the clipboard: it stays, nothing goes back.
     void keepNewerCopy();
-    // The read is over with the target's copy: the person's contents go back now, and the hold watches.
-    void copyRead();
-    // Whether the clipboard no longer holds what this hold staged: the person copied over it (their copy is
-    // what the target would paste now).
+    // The read is over with the target's copy `text`: the person's contents go back now, and the hold
+    // watches.
+    void copyRead(const QString& text);
+    // `text` is something of ours too (an earlier read's copy, the empty item it staged): a change nobody's
+    // hand made that holds it is ours.
+    void alsoOurs(const QByteArray& text);
+    // Whether the clipboard no longer holds what this hold staged: the person copied over it, or someone else
+    // did (their copy is what the target would paste now).
     bool overwritten();
     // How the hold ended; nothing while it lasts. A watching hold has ended (the person's contents are back).
     std::optional<Ending> ending() const;
@@ -205,6 +214,7 @@ private:
         restoreIfOursAndHandOn,
         restoreAfterPaste,
         restoreAgain,
+        restage,
         keepPersonsCopy,
         settleWatch,
         settleAndHandOn,
@@ -229,9 +239,10 @@ public:
                   std::optional<std::int32_t> target, QList<std::int32_t> targetNumbers);
 
 private:
-    // What came onto the clipboard since a change: nothing but our own writes, the person's copy, or a
-    // change nobody's hand made (after the person's copy, that stays theirs).
-    enum class Since { nothingNew, personsCopy, nobodysChange };
+    // What came onto the clipboard since a change: nothing but our own writes, the person's copy, a change
+    // of the target's (or a takeover of it) nobody's hand made, or another change nobody's hand made (after
+    // the person's copy, that stays theirs).
+    enum class Since { nothingNew, personsCopy, targetsChange, nobodysChange };
     struct Fired {
         bool applied = false;          // the event had a row in the phase it came in
         std::optional<Ending> ending;  // how the hold ended, if it has
@@ -253,11 +264,18 @@ private:
     void handWatchOn();
     // What came onto the clipboard after change `after`, judged from the hold's start.
     Since since(std::int64_t after);
-    // Whether the person copied over what this hold staged (or its target's copy, for a read).
-    bool personCopiedOver();
-    // Whether the clipboard's text is the person's (their contents, or a copy of them nobody's hand made);
+    // Whether someone copied over what this hold staged: the person's hand, or someone else nobody's hand
+    // moved (a change whose text is nothing of ours). An owner that does not answer within `timeout` has
+    // copied nothing of its own.
+    bool theirsOver(double timeout);
+    // Whether the clipboard holds something of ours (see alsoOurs) that is not the person's own text;
     // nothing where its owner does not answer within `timeout`.
-    std::optional<bool> holdsPersonsText(double timeout);
+    std::optional<bool> holdsOurs(double timeout);
+    QList<QByteArray> oursNow() const;
+    // Whether the clipboard holds the rewrite this paste staged; nothing where its owner does not answer.
+    std::optional<bool> holdsRewrite(double timeout);
+    // Waiting for a paste: what came over the rewrite, put right where it is ours.
+    void lookWhileWaiting(Phase phase);
     // One look at a watching hold; the last one (`last`) decides what no owner answered.
     void lookWhileWatching(bool last);
     // Whether the paste may still be handled (with mutex_ held).
@@ -303,6 +321,9 @@ private:
     // Watching: the change count from which changes are looked at, and when the watch began.
     std::int64_t watchedFrom_ = -1;
     double watchStartedAt_ = 0;
+    // What we know we put there or asked for (UTF-8 texts): see alsoOurs.
+    QList<QByteArray> ours_;
+    std::int64_t waitLookedAt_ = -1;  // the change count a look while waiting last judged
     std::function<void(LateOutcome)> lateHandler_;
 };
 

@@ -287,7 +287,8 @@ private:
             if (text && !text->isEmpty() && !shownInEmacs(*text))
                 return putBack(unexpected(BridgeError::noTextSelected()));
             if (text && !text->isEmpty()) {
-                hold_->copyRead();
+                hold_->copyRead(*text);
+                f_.lastCopied_ = text->toUtf8();
                 watch();
                 return *text;
             }
@@ -368,6 +369,10 @@ BridgeResult<void> KeyboardClipboardFallback::replaceSelectedText(const QString&
         ClipboardHold::begin(pasteboard_, std::move(*person),
                              checked ? ClipboardHold::Purpose::checkedPaste : ClipboardHold::Purpose::paste,
                              targetProcessIdentifier, workspace_.processNumbers(targetProcessIdentifier));
+    // A copy the target still owes the read before this paste (the guard's), or a clipboard manager's late
+    // takeover of it, is ours too: the rewrite goes in its place again.
+    hold->alsoOurs(QByteArray(""));
+    if (lastCopied_) hold->alsoOurs(*lastCopied_);
     // Staged for the target itself: a clipboard manager reading the text is not the target's read.
     if (!stagePrivately(replacement, *hold, targetProcessIdentifier)) {
         hold->putBack();

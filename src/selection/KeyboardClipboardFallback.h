@@ -135,6 +135,8 @@ private:
     platform::Clock& clock_;
     std::shared_ptr<ReleaseScheduler> releaseScheduler_;
     std::shared_ptr<ClipboardHold> lastPaste_;
+    // What the last read got from the target (UTF-8): a copy nobody's hand made that holds it is ours.
+    std::optional<QByteArray> lastCopied_;
 };
 
 }  // namespace quenmar

@@ -21,6 +21,8 @@ KeeperHandOver stagedAndLater() {
     handOver.later = KeeperHandOver::Later{{{{"text/plain;charset=utf-8", bytes("the person's")}}, {}}, 7250};
     handOver.watchMs = 6000;
     handOver.reached = {{0x2a00000, 4242}, {0x3c00000, 0}, {0, 0}};
+    handOver.ours = {bytes("the target's copy"), bytes("")};
+    handOver.target = 4321;
     return handOver;
 }
 
@@ -40,6 +42,8 @@ TEST(KeeperHandOver, WhatIsEncodedIsDecodedTheSame) {
         EXPECT_TRUE(decoded->now.promised.empty());
         EXPECT_EQ(decoded->watchMs, 6000u);
         EXPECT_EQ(decoded->reached, handOver.reached);
+        EXPECT_EQ(decoded->ours, handOver.ours);
+        EXPECT_EQ(decoded->target, 4321);
         ASSERT_EQ(decoded->later.has_value(), withLater);
         if (withLater) {
             EXPECT_EQ(decoded->later->afterMs, 7250u);
@@ -63,8 +67,10 @@ TEST(KeeperHandOver, AnythingButOneWholeHandOverIsRefused) {
     watchTooLong.watchMs = kLongestKeeperWaitMs + 1;
     KeeperHandOver reachedTooMany = stagedAndLater();
     reachedTooMany.reached.resize(kMostKeeperReached + 1);
-    std::string pidBeyondAProcess = good;
-    setNumber(pidBeyondAProcess, good.size() - 8, std::uint64_t(1) << 40);
+    std::string targetBeyondAProcess = good;
+    setNumber(targetBeyondAProcess, good.size() - 8, std::uint64_t(1) << 40);
+    KeeperHandOver textsTooMany = stagedAndLater();
+    textsTooMany.ours.resize(kMostKeeperTexts + 1);
     std::string hugeCount = good;
     setNumber(hugeCount, 7, ~std::uint64_t(0));
     std::string typeBeyondTheEnd = good;
@@ -73,8 +79,11 @@ TEST(KeeperHandOver, AnythingButOneWholeHandOverIsRefused) {
     // The flag follows the first contents: find it by encoding them without a later part.
     KeeperHandOver nowOnly = stagedAndLater();
     nowOnly.later.reset();
-    // The flag, then the watch and the count of programs reached, then two numbers per program.
-    setNumber(laterFlagTwo, encodeKeeperHandOver(nowOnly).size() - 8 * (3 + 2 * nowOnly.reached.size()), 2);
+    // The flag, then the watch and the count of programs reached, two numbers per program, the texts of ours
+    // (a count, then each with its length) and the target.
+    std::size_t after = 8 * (3 + 2 * nowOnly.reached.size()) + 8 + 8;
+    for (const Bytes& text : nowOnly.ours) after += 8 + text.size();
+    setNumber(laterFlagTwo, encodeKeeperHandOver(nowOnly).size() - after, 2);
     const struct {
         const char* name;
         std::string bytes;
@@ -90,7 +99,8 @@ TEST(KeeperHandOver, AnythingButOneWholeHandOverIsRefused) {
         {"a wait beyond the longest", encodeKeeperHandOver(tooLong)},
         {"a watch beyond the longest", encodeKeeperHandOver(watchTooLong)},
         {"more programs reached than a hand-over names", encodeKeeperHandOver(reachedTooMany)},
-        {"a process number beyond any", pidBeyondAProcess},
+        {"a target beyond any process number", targetBeyondAProcess},
+        {"more texts of ours than a hand-over names", encodeKeeperHandOver(textsTooMany)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

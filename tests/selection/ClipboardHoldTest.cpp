@@ -74,8 +74,9 @@ void declines(const BridgeResult<T>& result) {
 // Whatever happens while the rewrite waits for its paste, the person's contents are never lost, never stay
 // behind a staged rewrite, and come back once; the outcome speaks of this paste only. Nothing of ours
 // replaces the rewrite while the paste may still be handled: a later operation declines. The person's copy
-// is told by their hand, never by what it holds or how fast its program answers: theirs stays, and a change
-// nobody's hand made stands for the rewrite.
+// is told by their hand, never by what it holds or how fast its program answers: theirs stays; a change
+// nobody's hand made that holds the rewrite stands for it, and one that holds anything else is someone else's
+// doing, left alone too.
 TEST_F(Hold, EveryEndingLeavesThePersonsClipboardWhereItBelongs) {
     const QString theirCopy = QStringLiteral("copied meanwhile");
     const struct {
@@ -99,8 +100,9 @@ TEST_F(Hold, EveryEndingLeavesThePersonsClipboardWhereItBelongs) {
          theirCopy, LatePaste{Ending::newerCopyKept, false}, 5.0},
         {"the person copies the rewrite itself", [&](Hold& h) { h.d.pasteboard.personCopies(h.rewrite, 77); },
          rewrite, LatePaste{Ending::newerCopyKept, false}, 5.0},
-        {"a program copies by itself, nobody's hand on it", [&](Hold& h) { h.d.pasteboard.copyString(theirCopy, 77); },
-         person, LatePaste{Ending::restored, false}, ClipboardHold::kLongestHold},
+        {"a program copies by itself, nobody's hand on it: someone else's doing, left alone",
+         [&](Hold& h) { h.d.pasteboard.copyString(theirCopy, 77); }, theirCopy,
+         LatePaste{Ending::newerCopyKept, false}, 5.0},
         {"a clipboard manager keeping text alone takes the rewrite over",
          [](Hold& h) { h.d.pasteboard.copyString(h.rewrite, manager); }, person,
          LatePaste{Ending::restored, false}, ClipboardHold::kLongestHold},
@@ -241,7 +243,7 @@ TEST_F(Hold, AReadsWatchPutsRightWhatNobodysHandPutInThePersonsPlace) {
                                          ClipboardHold::Purpose::copy, pid, {pid});
         ASSERT_TRUE(fallback->stagePrivately({}, *hold, pid));
         d.pasteboard.copyString(target.selection, pid);
-        hold->copyRead();
+        hold->copyRead(target.selection);
         ASSERT_TRUE(hold->watching());
         scheduler->watch(hold);
         c.then(*this);
@@ -348,12 +350,12 @@ TEST_F(Hold, AManagerTakingThePersonsCopyOverAsItIsSavedCostsNothing) {
 // meanwhile, and answers the signal that ends the process there): the hold has ended by then, but its
 // put-back has not run, and the process does not come back to it. The end runs it.
 TEST_F(Hold, AnEndDuringAWatchsLastLookStillPutsTheContentsBack) {
-    d.pasteboard.answerSeconds[manager] = 0.9;  // within an answer's time, too slow for a look
+    d.pasteboard.answerSeconds[manager] = 0.4;  // within the last look's time, too slow for a look
     auto hold = ClipboardHold::begin(d.pasteboard, *PasteboardSnapshot::capture(d.pasteboard),
                                      ClipboardHold::Purpose::copy, pid, {pid});
     ASSERT_TRUE(fallback->stagePrivately({}, *hold, pid));
     d.pasteboard.copyString(target.selection, pid);
-    hold->copyRead();
+    hold->copyRead(target.selection);
     scheduler->watch(hold);
     d.pasteboard.copyString(target.selection, manager);  // late to keep the target's copy, slow to answer
     bool ended = false;
@@ -400,7 +402,7 @@ TEST_F(Hold, AReadsSecondRestoreRunsBeforeTheNextOperationNotBesideIt) {
                                      ClipboardHold::Purpose::copy, pid, {pid});
     ASSERT_TRUE(fallback->stagePrivately({}, *hold, pid));
     d.pasteboard.copyString(target.selection, pid);
-    hold->copyRead();
+    hold->copyRead(target.selection);
     d.pasteboard.copyString(target.selection, manager);  // late to keep the target's copy
     std::promise<void> restoring;
     std::atomic<bool> once{false};

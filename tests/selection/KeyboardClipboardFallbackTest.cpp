@@ -345,6 +345,32 @@ TEST_F(ClipboardFallback, AProgramThatOwnsWhatItPastedStillGivesThePersonTheirCl
     EXPECT_EQ(d.pasteboard.contents(), userClipboard);
 }
 
+// A busy target's paste comes after a clipboard manager, late, took the copy of the read before it over, in
+// the staged rewrite's place: that copy is ours (what the read asked for), and the rewrite goes in its place
+// again, so the target pastes the rewrite. Anything else nobody's hand put there is someone else's doing: it
+// stays, and is what the target pastes, and the person's contents are not put over it.
+TEST_F(ClipboardFallback, WhatOfOursComesOverAStagedRewriteGivesWayToItAgain) {
+    const QString someoneElses = QStringLiteral("a script's copy");
+    for (const bool ours : {true, false}) {
+        SCOPED_TRACE(ours ? "the read's copy, taken over late" : "someone else's copy");
+        d.pasteboard.copyItems(userClipboard);
+        ASSERT_TRUE(fallback->readSelectedText(pid, Policy::plain, {}));
+        d.clock.runEventLoop(ClipboardHold::kWatch + 1.0);
+        target.pasteReadDelay = 2.0;
+        ASSERT_TRUE(fallback->replaceSelectedText(QStringLiteral("new words"), pid));
+        d.clock.scheduleAfter(0.7, [&] { d.pasteboard.copyString(ours ? target.selection : someoneElses, 99); });
+        d.clock.runEventLoop(ClipboardHold::kLongestHold + ClipboardHold::kWatch);
+        ASSERT_FALSE(target.pasted.isEmpty());
+        EXPECT_EQ(target.pasted.last().first, ours ? QStringLiteral("new words") : someoneElses);
+        if (ours) {
+            EXPECT_EQ(d.pasteboard.contents(), userClipboard);
+        } else {
+            EXPECT_EQ(d.pasteboard.storedString(), someoneElses);
+        }
+        target.pasted.clear();
+    }
+}
+
 // After the read put the person's contents back, the target's copy may be put there again by another
 // program: a clipboard manager late to keep it (50 ms to 1.2 s after the copy), or the target taking its copy
 // back. The document's old text never stays in the person's place: their contents are put back again. A copy

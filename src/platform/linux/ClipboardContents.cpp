@@ -67,6 +67,10 @@ std::string encodeKeeperHandOver(const KeeperHandOver& handOver) {
         putNumber(out, client.base);
         putNumber(out, std::uint64_t(std::uint32_t(client.pid)));
     }
+    putNumber(out, handOver.ours.size());
+    for (const Bytes& text : handOver.ours)
+        putBytes(out, std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+    putNumber(out, std::uint64_t(std::uint32_t(handOver.target)));
     return out;
 }
 
@@ -93,6 +97,15 @@ std::optional<KeeperHandOver> decodeKeeperHandOver(std::string_view in) {
         if (!takeNumber(in, base) || !takeNumber(in, pid) || pid > 0x7fffffff) return std::nullopt;
         handOver.reached.push_back({static_cast<unsigned long>(base), int(pid)});
     }
+    std::uint64_t texts = 0, target = 0;
+    if (!takeNumber(in, texts) || texts > kMostKeeperTexts) return std::nullopt;
+    for (std::uint64_t i = 0; i < texts; ++i) {
+        std::string_view text;
+        if (!takeBytes(in, text)) return std::nullopt;
+        handOver.ours.emplace_back(text.begin(), text.end());
+    }
+    if (!takeNumber(in, target) || target > 0x7fffffff) return std::nullopt;
+    handOver.target = int(target);
     if (!in.empty()) return std::nullopt;
     return handOver;
 }

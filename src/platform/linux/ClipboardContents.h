@@ -41,8 +41,9 @@ struct XClient {
 // What the keeper program is handed when a program ends: the contents to serve now (eager data only);
 // where a late paste may still take them, what takes their place `afterMs` later unless the person copied
 // meanwhile (empty contents: the clipboard is left to nobody then); for how long after that a change nobody's
-// hand made whose text is not the person's is put right (`watchMs`); and the programs the person's hand
-// reached since the operation began, before the keeper could see it.
+// hand made that is ours is put right (`watchMs`): the target's process (`target`) made it, or it holds one of
+// `ours` (texts, besides the contents now); and the programs the person's hand reached since the operation
+// began, before the keeper could see it.
 struct KeeperHandOver {
     struct Later {
         ClipboardContents contents;
@@ -52,6 +53,8 @@ struct KeeperHandOver {
     std::optional<Later> later;
     std::uint64_t watchMs = 0;
     std::vector<XClient> reached;
+    std::vector<Bytes> ours;
+    int target = 0;
 };
 
 // The longest a keeper waits before it puts the later contents in place; a hand-over asking for more is
@@ -62,13 +65,14 @@ inline constexpr std::uint64_t kLongestKeeperWaitMs = 60'000;
 // a hand-over with more is refused whole.
 inline constexpr std::uint64_t kMostKeeperTypes = 4096;
 
-// The most programs the person's hand reached that a hand-over names.
+// The most programs the person's hand reached, and the most texts of ours, that a hand-over names.
 inline constexpr std::uint64_t kMostKeeperReached = 1024;
+inline constexpr std::uint64_t kMostKeeperTexts = 16;
 
 std::string encodeKeeperHandOver(const KeeperHandOver& handOver);
 // Nothing when the bytes are not one complete encoding: a length beyond what is left, more than
-// kMostKeeperTypes types or kMostKeeperReached programs, a wait beyond kLongestKeeperWaitMs, or bytes after
-// the end. Linear in the bytes.
+// kMostKeeperTypes types, kMostKeeperReached programs or kMostKeeperTexts texts, a wait beyond
+// kLongestKeeperWaitMs, or bytes after the end. Linear in the bytes.
 std::optional<KeeperHandOver> decodeKeeperHandOver(std::string_view bytes);
 
 }  // namespace quenmar::platform::x11

@@ -1109,7 +1109,7 @@ struct XlibPasteboard::State {
         if (afterEnd && handOverAfterEnd()) return;
         if (!server->owns() || lastWritePrivate || lastWrite.empty()) return;
         if (saveToManager()) return;
-        if (const QString failure = keep({lastWrite, std::nullopt, 0, {}}); !failure.isEmpty()) {
+        if (const QString failure = keep({lastWrite, std::nullopt, 0, {}, {}, 0}); !failure.isEmpty()) {
             qWarning().noquote()
                 << QStringLiteral("The clipboard's contents end with this program: %1.").arg(failure);
         }
@@ -1133,6 +1133,9 @@ struct XlibPasteboard::State {
         const Window holder = server->owns() ? None : XGetSelectionOwner(display, clipboard);
         x11::KeeperHandOver keeper;
         keeper.reached = reachedSince(plan.since);
+        for (const QByteArray& text : plan.ours.mid(0, int(x11::kMostKeeperTexts)))
+            keeper.ours.push_back(toBytes(text));
+        keeper.target = plan.target;
         keeper.watchMs =
             std::uint64_t(std::clamp(std::ceil(watched * 1000), 0.0, double(x11::kLongestKeeperWaitMs)));
         if (served > 0) {

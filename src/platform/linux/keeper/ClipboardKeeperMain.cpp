@@ -6,13 +6,15 @@
 //   - serving: a rewrite a busy program may still paste stays on the clipboard (or a clipboard manager's copy
 //     of it), and another process of ours that asks is told that its paste is still awaited, until its time
 //     is up; then the person's contents take its place;
-//   - watching: for a while, a change nobody's hand made whose text is not the person's (a clipboard manager
-//     late to take a copy of ours over, a program answering a copy key of ours late) is put right;
+//   - watching: for a while, a change nobody's hand made that is ours (the target's, or one holding what we
+//     put there or asked for: a clipboard manager late to take a copy of ours over, a program answering a
+//     copy key of ours late) is put right;
 //   - keeping: the person's contents are served until anyone else takes the clipboard.
 //
 // Whose a change is, is told as in the programs (platform::PasteboardOwnerChange): a change the person's hand
 // made (a key press or a click reached its program) is theirs, and ends everything at once; nothing of ours
-// is put over it. The person's hand is watched from the start, and the programs it reached before (since the
+// is put over it. A change nobody's hand made that is not ours is someone else's doing, and is left alone as
+// theirs is. The person's hand is watched from the start, and the programs it reached before (since the
 // operation began) come with the hand-over.
 //
 // Ending signals (TERM, INT, HUP, QUIT, ALRM; one ignored when the keeper started stays ignored) end it as they
@@ -139,6 +141,7 @@ public:
             awaited.data.emplace_back("application/x-quenmar-held-contents", kAwaitedAnswer);
             holdServer_.own(serverTime(), std::move(awaited), {});
             personsText_ = textOf(handOver_.later->contents);
+            if (const auto rewrite = textOf(handOver_.now)) handOver_.ours.push_back(*rewrite);
         } else {
             person_ = std::move(handOver_.now);
             personsText_ = textOf(person_);
@@ -217,15 +220,23 @@ private:
     void changed(Window owner) {
         // The person's copy: theirs stays, and nothing of ours comes over it.
         if (byThePerson(owner)) return stop();
-        // Nobody's hand made it: while the rewrite is served, a copy of it (the person's contents still come
-        // at their time); while watching, put right unless it holds their text; once only keeping, whoever
-        // took the clipboard keeps it.
-        if (handOver_.later) return;
-        if (watchUntil_ > 0) {
-            if (personsText_ && offersOtherText(*personsText_)) ownPerson();
-            return;
-        }
-        stop();
+        // Once only keeping, whoever took the clipboard keeps it.
+        if (!handOver_.later && watchUntil_ == 0) return stop();
+        // Nobody's hand made it. Ours (a copy of the rewrite, the target's): while the rewrite is served, the
+        // person's contents still come at their time; while watching, they go back over it now. Someone
+        // else's doing is left alone as the person's copy is.
+        if (!ours(owner)) return stop();
+        if (!handOver_.later) ownPerson();
+    }
+
+    // Whether a change nobody's hand made is ours: the target's, or one that holds what we put there or asked
+    // for (not the person's own text). An owner that does not answer within a second holds nothing known.
+    bool ours(Window owner) {
+        const XClient client = clientOfWindow(d_, owner);
+        if (handOver_.target > 0 && client.pid > 0 && sameProgram({0, handOver_.target}, client)) return true;
+        const auto text = ownersText();
+        if (!text || (personsText_ && *text == *personsText_)) return false;
+        return std::find(handOver_.ours.cbegin(), handOver_.ours.cend(), *text) != handOver_.ours.cend();
     }
 
     void stop() {
@@ -272,40 +283,34 @@ private:
         return wake < 0 ? -1 : int(std::ceil(wake));
     }
 
-    // Whether the clipboard's owner now offers something else than `text` as its plain text. Only a whole
-    // answer other than `text` is; an owner that does not answer within a second, or answers in pieces, has
-    // not been seen to offer anything else.
-    bool offersOtherText(const Bytes& text) {
-        if (XGetSelectionOwner(d_, clipboard_) == None) return false;
-        const Atom utf8 = XInternAtom(d_, "UTF8_STRING", False);
+    // The clipboard owner's plain text, where it answers with one whole (within a second, in one piece).
+    std::optional<Bytes> ownersText() {
+        if (XGetSelectionOwner(d_, clipboard_) == None) return std::nullopt;
         const Atom property = XInternAtom(d_, "_QUENMAR_KEEPER_LOOK", False);
-        const Atom incr = XInternAtom(d_, "INCR", False);
         XDeleteProperty(d_, w_, property);
-        XConvertSelection(d_, clipboard_, utf8, property, w_, CurrentTime);
+        XConvertSelection(d_, clipboard_, XInternAtom(d_, "UTF8_STRING", False), property, w_, CurrentTime);
         XFlush(d_);
         const double until = monotonicMs() + 1000;
         XEvent event;
         while (!XCheckTypedWindowEvent(d_, w_, SelectionNotify, &event)) {
             const double left = until - monotonicMs();
-            if (left <= 0) return false;
+            if (left <= 0) return std::nullopt;
             pollfd p{ConnectionNumber(d_), POLLIN, 0};
             ::poll(&p, 1, int(std::ceil(left)));
             XSync(d_, False);
         }
-        if (event.xselection.property == None) return true;  // it offers no text: not theirs
+        if (event.xselection.property == None) return std::nullopt;  // it offers no text
         Atom type = None;
         int format = 0;
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
-        const long longest = long(text.size() / 4 + 2);
-        bool other = false;
-        if (XGetWindowProperty(d_, w_, property, 0, longest, True, AnyPropertyType, &type, &format, &items,
-                               &after, &data) == Success &&
-            type != incr) {
-            other = format != 8 || after > 0 || !data || !std::equal(text.begin(), text.end(), data, data + items);
-        }
+        std::optional<Bytes> text;
+        if (XGetWindowProperty(d_, w_, property, 0, 1 << 20, True, AnyPropertyType, &type, &format, &items, &after,
+                               &data) == Success &&
+            type != XInternAtom(d_, "INCR", False) && format == 8 && after == 0 && data)
+            text = Bytes(data, data + items);
         if (data) XFree(data);
-        return other;
+        return text;
     }
 
     // An ending signal came and nothing is awaited any more: the person's contents go to a clipboard
@@ -373,6 +378,9 @@ int main(int argc, char** argv) {
     if (child > 0) _exit(0);
 
     const int signals = endingSignals();
+    // Its one line on standard error may go to a pipe nobody reads any more (the bridge's): an error, never
+    // the keeper's end.
+    std::signal(SIGPIPE, SIG_IGN);
     const Window exitingOwner = argc > 1 ? Window(std::strtoul(argv[1], nullptr, 10)) : None;
     const Window standIn = argc > 2 ? Window(std::strtoul(argv[2], nullptr, 10)) : None;
     auto handOver = decodeKeeperHandOver(readAll(0));
