@@ -1,6 +1,7 @@
 // A program that answers its copy late (targets/HostileTarget.c --slow-copy), as an office program with a
 // large document does, read through the clipboard: a copy that comes while the read waits is the selection,
-// and one that comes after the read is over (or after it gave up) never stays in the person's place. The
+// and one that comes after the read is over (or after it gave up, also once the bridge that read has ended)
+// never stays in the person's place. The
 // person's own copy after such a read (Ctrl+C pressed by their hand, here through XTest as an assistive tool
 // types) is theirs, in that program or another: it stays.
 #include "DesktopFixture.h"
@@ -46,12 +47,15 @@ TEST(LateCopy, ACopyThatAnswersLateIsReadOrPutRight) {
         int copyMs;
         bool accessible;  // hidden from accessibility, it has no Copy item to press either
         bool read;
+        bool byTheBridge = false;  // read by the bridge, which has ended when the copy comes
     } cases[] = {
         // The copy key, then the Copy item, each answered 1.7 s late: the key's copy is read, the item's
         // comes after the read.
         {"the Copy item and the key answered 1.7 s late", 1700, true, true},
         // Asked once (a program of no known family), answered after the read gave up.
         {"the key answered after the read gave up", 2600, false, false},
+        // The bridge waits for a copy as long as a copy may take it.
+        {"the key answered after the bridge's read gave up", 4500, false, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -66,13 +70,20 @@ TEST(LateCopy, ACopyThatAnswersLateIsReadOrPutRight) {
         ASSERT_TRUE(bringToFront(target, c.accessible));
 
         QuenmarAccessibilityService service(desktop());
-        const auto captured = service.captureSelectionOrChat(500, 500, true);
-        EXPECT_EQ(captured.has_value(), c.read);
-        if (captured) {
-            EXPECT_EQ(captured.value()->snapshot().payload.selectedText, QStringLiteral("SELECTME"));
+        if (c.byTheBridge) {
+            const auto read = runProgram(QStringLiteral(QUENMAR_BIN_DIR "/quenmar-macos-bridge"),
+                                         {QStringLiteral("read-selection")}, {}, 30.0);
+            ASSERT_TRUE(read);
+            EXPECT_NE(read->exitCode, 0) << read->out.toStdString();
         } else {
-            EXPECT_EQ(captured.error().isCopyNotAnswered(), !c.read)
-                << captured.error().message().toStdString();
+            const auto captured = service.captureSelectionOrChat(500, 500, true);
+            EXPECT_EQ(captured.has_value(), c.read);
+            if (captured) {
+                EXPECT_EQ(captured.value()->snapshot().payload.selectedText, QStringLiteral("SELECTME"));
+            } else {
+                EXPECT_EQ(captured.error().isCopyNotAnswered(), !c.read)
+                    << captured.error().message().toStdString();
+            }
         }
         // Past every copy the program still owed, the event loop turning: the person's own is back.
         waitUntil([] { return false; }, kOwedCopiesSeconds);
