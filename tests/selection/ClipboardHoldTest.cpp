@@ -460,6 +460,18 @@ TEST(ClipboardHoldBound, TheEnvironmentShortensItWithinItsLimits) {
     }
 }
 
+// The bytes the clipboard keeper gives for the person's contents (its own encoder, LinuxClipboardContentsTest)
+// are a snapshot to a process of ours.
+TEST(ClipboardHoldEncoding, TheKeepersBytesDecodeAsThePersonsContents) {
+    const QByteArray fromTheKeeper("QHC1\0\0\0\1\0\0\0\2\0\0\0\x18text/plain;charset=utf-8\0\0\0\1x"
+                                   "\0\0\0\timage/png\0\0\0\0",
+                                   62);
+    EXPECT_EQ(ClipboardHold::decode(fromTheKeeper),
+              (PasteboardSnapshot{{{{pasteboard::StringType, QByteArray("x")},
+                                    {QStringLiteral("image/png"), QByteArray()}}}}));
+    EXPECT_EQ(ClipboardHold::encode(*ClipboardHold::decode(fromTheKeeper)).size(), fromTheKeeper.size());
+}
+
 TEST(ClipboardHoldEncoding, RoundTripsAndRefusesWhatIsNotOneWholeEncoding) {
     const PasteboardSnapshot snapshot{{{{QStringLiteral("text/html"), QByteArray("<b>x</b>")},
                                         {pasteboard::StringType, QByteArray("x")},

@@ -51,7 +51,29 @@ bool takeContents(std::string_view& in, ClipboardContents& contents) {
     return true;
 }
 
+void putBigEndian(Bytes& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(value >> shift));
+}
+
+void putBlock(Bytes& out, const unsigned char* data, std::size_t size) {
+    putBigEndian(out, std::uint32_t(size));
+    out.insert(out.end(), data, data + size);
+}
+
 }  // namespace
+
+Bytes encodeHeldContents(const ClipboardContents& contents) {
+    Bytes out;
+    putBigEndian(out, 0x51484331);  // "QHC1"
+    putBigEndian(out, contents.data.empty() ? 0 : 1);
+    if (contents.data.empty()) return out;
+    putBigEndian(out, std::uint32_t(contents.data.size()));
+    for (const auto& [type, bytes] : contents.data) {
+        putBlock(out, reinterpret_cast<const unsigned char*>(type.data()), type.size());
+        putBlock(out, bytes.data(), bytes.size());
+    }
+    return out;
+}
 
 std::string encodeKeeperHandOver(const KeeperHandOver& handOver) {
     std::string out(kMagic);

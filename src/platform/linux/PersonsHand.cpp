@@ -80,7 +80,7 @@ bool PersonsHand::listen(Display* display) {
     XISetMask(bits, XI_RawButtonPress);
     XIEventMask mask{XIAllMasterDevices, int(sizeof bits), bits};
     if (XISelectEvents(display, DefaultRootWindow(display), &mask, 1) != Success) return false;
-    ledger_ = XInternAtom(display, kOwnInputLedgerProperty, False);
+    ledger_ = XInternAtom(display, kOwnPostingProperty, False);
     opcode_ = opcode;
     return true;
 }

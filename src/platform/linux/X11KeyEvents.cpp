@@ -78,8 +78,8 @@ void initialise(Connection& c, bool& haveSync, bool& haveXTest, bool& haveXInput
     }
 }
 
-std::vector<OwnInputSpan> readLedger(Connection& c) {
-    auto words = c.cardinals(c.root(), c.atom(kLedgerProperty));
+std::vector<OwnInputSpan> readLedger(Connection& c, const char* property = kLedgerProperty) {
+    auto words = c.cardinals(c.root(), c.atom(property));
     if (!words) return {};
     std::vector<std::uint32_t> w;
     for (unsigned long v : *words) w.push_back(std::uint32_t(v));
@@ -93,18 +93,27 @@ std::vector<OwnInputSpan> readLedger(Connection& c) {
             for (std::uint32_t v : encodeOwnInputSpan(s)) data << long(v);
         }
         std::lock_guard lock(c.mutex());
-        XChangeProperty(c.display(), c.root(), c.atom(kLedgerProperty), XA_CARDINAL, 32, PropModeReplace,
+        XChangeProperty(c.display(), c.root(), c.atom(property), XA_CARDINAL, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()));
         XFlush(c.display());
     }
     return spans;
 }
 
-void appendToLedger(Connection& c, const OwnInputSpan& span) {
+// The server's clock (the SYNC extension's SERVERTIME), in the milliseconds its events carry.
+std::optional<std::uint64_t> serverTimeNow(Connection& c, XSyncCounter serverTime) {
+    if (serverTime == None) return std::nullopt;
+    std::lock_guard lock(c.mutex());
+    XSyncValue v;
+    if (!XSyncQueryCounter(c.display(), serverTime, &v)) return std::nullopt;
+    return syncValue(v);
+}
+
+void appendToLedger(Connection& c, const OwnInputSpan& span, const char* property = kLedgerProperty) {
     QList<long> data;
     for (std::uint32_t v : encodeOwnInputSpan(span)) data << long(v);
     std::lock_guard lock(c.mutex());
-    XChangeProperty(c.display(), c.root(), c.atom(kLedgerProperty), XA_CARDINAL, 32, PropModeAppend,
+    XChangeProperty(c.display(), c.root(), c.atom(property), XA_CARDINAL, 32, PropModeAppend,
                     reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()));
     XSync(c.display(), False);
 }
@@ -428,12 +437,14 @@ bool X11KeyEvents::postKeyPress(std::uint16_t keyCode, std::uint64_t flags,
     // Bracket our events with exact readings of the synthetic keyboard's clock and record the span.
     XSyncCounter serverTime = None, idleTime = None;
     const QList<DeviceCounter> devices = deviceCounters(*c, state_->haveXInput2, serverTime, idleTime);
+    // The record the clipboard's watchers tell our key presses from the person's by (PersonsHand.h), in the
+    // server's own time as their events carry it: opened before the events go, so that a process that sees
+    // them before it is closed still knows them for ours, then closed.
+    // Our events may come in the very millisecond the clock was read: the span begins one before.
+    std::optional<std::uint64_t> postingFrom = serverTimeNow(*c, serverTime);
+    if (postingFrom && *postingFrom > 0) --*postingFrom;
+    if (postingFrom) appendToLedger(*c, {*postingFrom, 0}, kOwnPostingProperty);
     const auto before = readTimes(*c, devices, serverTime, idleTime);
-    // Opened before the events go: a process that sees them before the span is closed (the clipboard's
-    // watchers tell the person's key presses from ours) knows them for ours.
-    const bool recorded = before && before->exact;
-    const std::uint64_t from = recorded ? syntheticKeyboardTime(devices, *before) : 0;
-    if (recorded) appendToLedger(*c, {from, 0});
     {
         std::lock_guard lock(c->mutex());
         for (KeyCode m : modifiers) XTestFakeKeyEvent(d, m, True, CurrentTime);
@@ -444,9 +455,15 @@ bool X11KeyEvents::postKeyPress(std::uint16_t keyCode, std::uint64_t flags,
         XSync(d, False);
     }
     const auto after = readTimes(*c, devices, serverTime, idleTime);
-    if (recorded && after && after->exact) {
+    if (before && after && before->exact && after->exact) {
+        const std::uint64_t from = syntheticKeyboardTime(devices, *before);
         const std::uint64_t to = syntheticKeyboardTime(devices, *after);
         if (to > from) appendToLedger(*c, {from, to});
+    }
+    if (postingFrom) {
+        if (const auto postingTo = serverTimeNow(*c, serverTime); postingTo && *postingTo > *postingFrom)
+            appendToLedger(*c, {*postingFrom, *postingTo}, kOwnPostingProperty);
+        readLedger(*c, kOwnPostingProperty);  // trims it
     }
     {
         std::lock_guard lock(state_->mutex);

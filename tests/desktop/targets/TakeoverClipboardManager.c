@@ -5,8 +5,8 @@
  * the same data, as managers do to keep a copy alive after its program ends. It waits MS milliseconds
  * before each answer of its own. With --text-only it keeps and serves the plain text alone (every other
  * type, private markers among them, is dropped). With --takeover-after it reads each new copy at once but
- * takes the clipboard over only MS milliseconds after the change, with what it read then; changes that come
- * meanwhile go unseen (it handles one copy at a time). With --respect-markers it leaves alone a copy that
+ * takes the clipboard over only MS milliseconds after the change, with what it read then; a newer copy that
+ * comes meanwhile is read in its place, and taken over MS after its own change (the newest copy wins, late). With --respect-markers it leaves alone a copy that
  * asks managers to stay away (a concealed, transient or password type among its targets). Two of them side by
  * side fight over every copy: each takes the other's takeover over too, once (a copy of exactly what it
  * serves, by another of its kind, it leaves alone, or the two would take turns for ever). Prints "ready" once
@@ -294,8 +294,11 @@ int main(int argc, char** argv) {
         XNextEvent(display, &event);
         if (event.type == fixesEvents + XFixesSelectionNotify) {
             const XFixesSelectionNotifyEvent* notify = (const XFixesSelectionNotifyEvent*)&event;
-            if (notify->owner != None && notify->owner != window && pendingDue < 0)
+            if (notify->owner != None && notify->owner != window) {
+                if (pendingDue >= 0) forget(pending, &pendingCount);
+                pendingDue = -1;
                 take_over(takeoverAfter, now_ms());
+            }
         } else if (event.type == SelectionRequest) {
             answer(&event.xselectionrequest, delay);
         }

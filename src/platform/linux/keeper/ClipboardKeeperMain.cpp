@@ -8,7 +8,8 @@
 //     is up; then the person's contents take its place;
 //   - watching: for a while, a change nobody's hand made that is ours (the target's, or one holding what we
 //     put there or asked for: a clipboard manager late to take a copy of ours over, a program answering a
-//     copy key of ours late) is put right;
+//     copy key of ours late) is put right, until another process of ours begins an operation (it asks for
+//     the person's contents first, as of any process of ours: nothing is held in their place any more);
 //   - keeping: the person's contents are served until anyone else takes the clipboard.
 //
 // Whose a change is, is told as in the programs (platform::PasteboardOwnerChange): a change the person's hand
@@ -49,9 +50,20 @@ using namespace quenmar::platform::x11;
 
 namespace {
 
+void trace(const char* what, long a = 0) {
+    static const char* path = std::getenv("QUENMAR_KEEPER_TRACE");
+    if (!path) return;
+    if (std::FILE* f = std::fopen(path, "a")) {
+        std::fprintf(f, "%d %.0f %s %ld\n", int(::getpid()), double(std::chrono::steady_clock::now().time_since_epoch().count() / 1000000), what, a);
+        std::fclose(f);
+    }
+}
+
 constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGALRM};
-// How long a clipboard manager may take to save the contents when the keeper ends.
+// How long a clipboard manager may take to save the contents when the keeper ends, and how long one that
+// takes every copy over may take to take them.
 constexpr double kManagerWaitMs = 2000;
+constexpr double kTakeoverWaitMs = 1000;
 // The bytes of the answer that an awaited paste of ours gives another process of ours (ClipboardHold's).
 const Bytes kAwaitedAnswer = {0x51, 0x48, 0x57, 0x31};
 
@@ -134,6 +146,7 @@ public:
         if (owner != None && owner != exitingOwner && owner != standIn && byThePerson(owner)) return false;
         const bool ours = owner == None || owner == exitingOwner;
         if (ours && !server_.own(serverTime(), handOver_.now, {})) return false;
+        served_ = handOver_.now;
         if (handOver_.later) {
             laterAt_ = monotonicMs() + double(handOver_.later->afterMs);
             // Another process of ours asking for the person's contents is told the paste is still awaited.
@@ -141,7 +154,6 @@ public:
             awaited.data.emplace_back("application/x-quenmar-held-contents", kAwaitedAnswer);
             holdServer_.own(serverTime(), std::move(awaited), {});
             personsText_ = textOf(handOver_.later->contents);
-            if (const auto rewrite = textOf(handOver_.now)) handOver_.ours.push_back(*rewrite);
         } else {
             person_ = std::move(handOver_.now);
             personsText_ = textOf(person_);
@@ -151,7 +163,14 @@ public:
         return true;
     }
 
+    // The person's contents it serves go to a clipboard manager too where one runs, as any program's contents
+    // do as it ends; never a rewrite still awaited, which the manager would keep for good.
+    void offerToManager() {
+        if (!handOver_.later && server_.owns()) saveToManager();
+    }
+
     int run(int signals) {
+        struct Exit { ~Exit() { trace("exit"); } } exitTrace;
         while (true) {
             while (XPending(d_) > 0) {
                 XEvent event;
@@ -171,6 +190,7 @@ public:
                 signalfd_siginfo info;
                 while (::read(signals, &info, sizeof info) == sizeof info) {
                     // A second signal: the end now, with a word where the person's contents end with us.
+                    trace("signal", long(info.ssi_signo));
                     if (ending_) return finishNow();
                     ending_ = true;
                 }
@@ -218,28 +238,38 @@ private:
 
     // Someone else took the clipboard.
     void changed(Window owner) {
+        trace("changed", long(owner));
         // The person's copy: theirs stays, and nothing of ours comes over it.
         if (byThePerson(owner)) return stop();
         // Once only keeping, whoever took the clipboard keeps it.
         if (!handOver_.later && watchUntil_ == 0) return stop();
-        // Nobody's hand made it. Ours (a copy of the rewrite, the target's): while the rewrite is served, the
-        // person's contents still come at their time; while watching, they go back over it now. Someone
-        // else's doing is left alone as the person's copy is.
-        if (!ours(owner)) return stop();
-        if (!handOver_.later) ownPerson();
+        // Nobody's hand made it. The rewrite taken over stands for it while it is served; anything else of
+        // ours (the target's, a copy of what it copied for a read) gives way to it then, and to the person's
+        // contents while watching. Someone else's doing is left alone as the person's copy is.
+        const Whose whose = whoseIs(owner);
+        if (whose == Whose::someoneElses) return stop();
+        if (!handOver_.later) return ownPerson();
+        if (whose != Whose::rewrite) server_.own(serverTime(), served_, {});
     }
 
-    // Whether a change nobody's hand made is ours: the target's, or one that holds what we put there or asked
-    // for (not the person's own text). An owner that does not answer within a second holds nothing known.
-    bool ours(Window owner) {
-        const XClient client = clientOfWindow(d_, owner);
-        if (handOver_.target > 0 && client.pid > 0 && sameProgram({0, handOver_.target}, client)) return true;
+    enum class Whose { rewrite, ours, someoneElses };
+    // Whose a change nobody's hand made is: the rewrite served (a copy of it), something else of ours (the
+    // target's, or what we put there or asked for, not the person's own text), or someone else's. An owner
+    // that does not answer within a second holds nothing known to be ours.
+    Whose whoseIs(Window owner) {
         const auto text = ownersText();
-        if (!text || (personsText_ && *text == *personsText_)) return false;
-        return std::find(handOver_.ours.cbegin(), handOver_.ours.cend(), *text) != handOver_.ours.cend();
+        const auto rewrite = textOf(served_);
+        if (handOver_.later && text && rewrite && *text == *rewrite) return Whose::rewrite;
+        const XClient client = clientOfWindow(d_, owner);
+        if (handOver_.target > 0 && client.pid > 0 && sameProgram({0, handOver_.target}, client))
+            return Whose::ours;
+        if (!text || (personsText_ && *text == *personsText_)) return Whose::someoneElses;
+        const bool ours = std::find(handOver_.ours.cbegin(), handOver_.ours.cend(), *text) != handOver_.ours.cend();
+        return ours ? Whose::ours : Whose::someoneElses;
     }
 
     void stop() {
+        trace("stop");
         handOver_.later.reset();
         holdServer_.release();
         watchUntil_ = 0;
@@ -247,16 +277,20 @@ private:
     }
 
     void putPersonBack() {
+        trace("putPersonBack");
         ClipboardContents person = std::move(handOver_.later->contents);
         handOver_.later.reset();
         if (person.empty()) {
             // Private contents never leave the program that had them: the clipboard is left to nobody.
-            XSetSelectionOwner(d_, clipboard_, None, serverTime());
+            if (server_.owns()) {
+                server_.release();
+            } else {
+                XSetSelectionOwner(d_, clipboard_, None, serverTime());
+            }
         } else {
             person_ = std::move(person);
             ownPerson();
         }
-        holdServer_.release();
         XSync(d_, False);
         startWatch();
     }
@@ -265,11 +299,21 @@ private:
 
     void startWatch() {
         watchUntil_ = handOver_.watchMs > 0 ? monotonicMs() + double(handOver_.watchMs) : 0;
-        if (watchUntil_ == 0) watchOver();
+        if (watchUntil_ == 0) return watchOver();
+        // Another process of ours that begins an operation asks here first and is given the person's contents
+        // (whatever a clipboard manager does with the clipboard meanwhile); the watch ends then, so that
+        // nothing is put over what that operation does.
+        ClipboardContents held;
+        held.data.emplace_back("application/x-quenmar-held-contents", encodeHeldContents(person_));
+        holdServer_.own(serverTime(), std::move(held), {}, [this](Window, const std::string&) {
+            if (watchUntil_ > 0) watchOver();
+        });
     }
 
     void watchOver() {
+        trace("watchOver", server_.owns());
         watchUntil_ = 0;
+        holdServer_.release();
         if (!server_.owns()) done_ = true;
     }
 
@@ -317,6 +361,18 @@ private:
     // manager where one runs; else they end here, said on standard error.
     int finish() {
         if (!server_.owns() || saveToManager()) return 0;
+        // A clipboard manager that takes every copy over rather than answering the convention takes them now
+        // (it reads them first): a moment for it, then the word.
+        const double until = monotonicMs() + kTakeoverWaitMs;
+        while (server_.owns() && monotonicMs() < until) {
+            while (XPending(d_) > 0) {
+                XEvent event;
+                XNextEvent(d_, &event);
+                handle(event);
+            }
+            pollfd p{ConnectionNumber(d_), POLLIN, 0};
+            ::poll(&p, 1, int(std::ceil(std::max(0.0, until - monotonicMs()))));
+        }
         return finishNow();
     }
 
@@ -361,6 +417,7 @@ private:
     std::vector<XClient> reached_;
     int xfixesEvents_ = 0;
     ClipboardContents person_;
+    ClipboardContents served_;  // what was handed over to stand there now (the rewrite)
     std::optional<Bytes> personsText_;
     double laterAt_ = 0;
     double watchUntil_ = 0;
@@ -392,6 +449,8 @@ int main(int argc, char** argv) {
     XSetIOErrorHandler(connectionLost);
     Keeper keeper(d, std::move(*handOver));
     const bool started = keeper.start(exitingOwner, standIn);
+    if (started) keeper.offerToManager();
+    trace("started", started);
     XSync(d, False);
     closeInput();
     return started ? keeper.run(signals) : 0;
