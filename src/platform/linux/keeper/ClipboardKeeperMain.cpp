@@ -50,15 +50,6 @@ using namespace quenmar::platform::x11;
 
 namespace {
 
-void trace(const char* what, long a = 0) {
-    static const char* path = std::getenv("QUENMAR_KEEPER_TRACE");
-    if (!path) return;
-    if (std::FILE* f = std::fopen(path, "a")) {
-        std::fprintf(f, "%d %.0f %s %ld\n", int(::getpid()), double(std::chrono::steady_clock::now().time_since_epoch().count() / 1000000), what, a);
-        std::fclose(f);
-    }
-}
-
 constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGALRM};
 // How long a clipboard manager may take to save the contents when the keeper ends, and how long one that
 // takes every copy over may take to take them.
@@ -170,7 +161,6 @@ public:
     }
 
     int run(int signals) {
-        struct Exit { ~Exit() { trace("exit"); } } exitTrace;
         while (true) {
             while (XPending(d_) > 0) {
                 XEvent event;
@@ -190,7 +180,6 @@ public:
                 signalfd_siginfo info;
                 while (::read(signals, &info, sizeof info) == sizeof info) {
                     // A second signal: the end now, with a word where the person's contents end with us.
-                    trace("signal", long(info.ssi_signo));
                     if (ending_) return finishNow();
                     ending_ = true;
                 }
@@ -238,7 +227,6 @@ private:
 
     // Someone else took the clipboard.
     void changed(Window owner) {
-        trace("changed", long(owner));
         // The person's copy: theirs stays, and nothing of ours comes over it.
         if (byThePerson(owner)) return stop();
         // Once only keeping, whoever took the clipboard keeps it.
@@ -269,7 +257,6 @@ private:
     }
 
     void stop() {
-        trace("stop");
         handOver_.later.reset();
         holdServer_.release();
         watchUntil_ = 0;
@@ -277,7 +264,6 @@ private:
     }
 
     void putPersonBack() {
-        trace("putPersonBack");
         ClipboardContents person = std::move(handOver_.later->contents);
         handOver_.later.reset();
         if (person.empty()) {
@@ -311,7 +297,6 @@ private:
     }
 
     void watchOver() {
-        trace("watchOver", server_.owns());
         watchUntil_ = 0;
         holdServer_.release();
         if (!server_.owns()) done_ = true;
@@ -450,7 +435,6 @@ int main(int argc, char** argv) {
     Keeper keeper(d, std::move(*handOver));
     const bool started = keeper.start(exitingOwner, standIn);
     if (started) keeper.offerToManager();
-    trace("started", started);
     XSync(d, False);
     closeInput();
     return started ? keeper.run(signals) : 0;
