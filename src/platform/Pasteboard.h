@@ -146,7 +146,8 @@ public:
     // answer withdraws it. Kept apart from the clipboard, where no clipboard manager looks.
     virtual void offerHeldContents(HeldContentsOffer offer) = 0;
     // The answer of another process of ours that holds the person's contents (its offer, within `limits`);
-    // nothing where none does, it does not answer in time, or the person changed the clipboard since.
+    // nothing where none does, or it holds nothing now (the person changed the clipboard since); empty bytes
+    // where one holds them but does not answer in time.
     virtual std::optional<QByteArray> heldContentsElsewhere(const PasteboardReadLimits& limits) = 0;
     // The text of the primary selection (what is selected now, in whichever program), if its owner gives
     // it within `timeout`; nothing where there is none.

@@ -28,12 +28,12 @@ public:
     }
 
     // What another process of ours that holds the person's contents in their place answers: their contents,
-    // or that its paste is still awaited; nothing where none holds them.
+    // or that its paste is still awaited; nothing where none holds them, empty where one did not answer.
     std::optional<QByteArray> heldByAnotherProcess(Pasteboard& pasteboard) {
         const double started = clock_.now();
         auto bytes = pasteboard.heldContentsElsewhere(
             {PasteboardSnapshot::limits.timeout, 2 * PasteboardSnapshot::limits.maxBytes, left()});
-        if (bytes) endsAt_ += clock_.now() - started;
+        if (bytes && !bytes->isEmpty()) endsAt_ += clock_.now() - started;
         return bytes;
     }
 
@@ -438,7 +438,8 @@ std::optional<PasteboardSnapshot> KeyboardClipboardFallback::personsClipboardNow
     // clipboard (what it staged, or a clipboard manager's copy of that, whatever types it kept) is not
     // theirs. Its paste may still be awaited, or it hands them over.
     if (const auto answer = budget.heldByAnotherProcess(pasteboard_)) {
-        if (*answer == ClipboardHold::awaitedAnswer()) {
+        // One that does not answer in time is waited for as one whose paste is awaited.
+        if (answer->isEmpty() || *answer == ClipboardHold::awaitedAnswer()) {
             awaited = true;
             return std::nullopt;
         }

@@ -215,7 +215,7 @@ std::optional<QByteArray> FakePasteboard::heldContentsElsewhereAs(const platform
     }
     if (silentOwner || heldUnanswered) {
         if (clock) clock->sleep(std::min(limits.timeout, limits.answerTimeout));
-        return std::nullopt;
+        return QByteArray();
     }
     const QByteArray bytes = offer.answer(QString());
     if (bytes.isEmpty() || bytes.size() > limits.maxBytes) return std::nullopt;

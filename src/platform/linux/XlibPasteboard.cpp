@@ -1358,7 +1358,8 @@ std::optional<QByteArray> XlibPasteboard::heldContentsElsewhere(const Pasteboard
                       limits.answerTimeout};
         return r.convert(r.atomNamed(kHoldSelection), r.atomNamed(kHeldContentsType), budget);
     });
-    if (!reply || reply->outcome != Outcome::answered || reply->property.bytes.isEmpty()) return std::nullopt;
+    if (!reply || reply->outcome == Outcome::late) return QByteArray();
+    if (reply->outcome != Outcome::answered || reply->property.bytes.isEmpty()) return std::nullopt;
     return reply->property.bytes;
 }
 

@@ -322,10 +322,16 @@ private:
         const double until = monotonicMs() + 1000;
         XEvent event;
         while (!XCheckTypedWindowEvent(d_, w_, SelectionNotify, &event)) {
+            // Other programs' requests (another process of ours asking for the person's contents among them)
+            // are answered meanwhile.
+            XEvent request;
+            while (XCheckTypedEvent(d_, SelectionRequest, &request)) {
+                if (!server_.handle(request)) holdServer_.handle(request);
+            }
             const double left = until - monotonicMs();
             if (left <= 0) return std::nullopt;
             pollfd p{ConnectionNumber(d_), POLLIN, 0};
-            ::poll(&p, 1, int(std::ceil(left)));
+            ::poll(&p, 1, int(std::ceil(std::min(left, 50.0))));
             XSync(d_, False);
         }
         if (event.xselection.property == None) return std::nullopt;  // it offers no text
