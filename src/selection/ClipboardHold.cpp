@@ -367,84 +367,86 @@ void ClipboardHold::carryOut(Effect effect) {
     switch (effect) {
         case Effect::none:
         case Effect::restoreWhenDue:
+        case Effect::keepPersonsCopy:  // lookWhileWatching stored their copy before firing
             return;
         case Effect::restore:
             if (purpose_ == Purpose::copy) return restoreAndWatch();
             personNow().restore(pasteboard_);
-            end(Ending::restored);
-            return;
+            return end(Ending::restored);
         case Effect::restoreIfOurs:
         case Effect::restoreIfOursAndWatch:
         case Effect::restoreIfOursAndHandOn:
-            // The person's copy stays; a later operation of ours that was given their contents has them.
-            if (handedOnToAnotherProcess()) return end(Ending::handedOn);
-            if (theirsOver(PasteboardSnapshot::limits.answerTimeout)) return end(Ending::newerCopyKept);
-            if (effect == Effect::restoreIfOursAndWatch) return restoreAndWatch();
-            personNow().restore(pasteboard_);
-            {
-                const std::int64_t count = pasteboard_.changeCount();
-                std::lock_guard lock(mutex_);
-                watchedFrom_ = count;
-                watchStartedAt_ = clock_->now();
-            }
-            if (effect == Effect::restoreIfOursAndHandOn) handWatchOn();
-            end(Ending::restored);
-            return;
-        case Effect::restoreAfterPaste: {
-            if (purpose_ == Purpose::copy) return carryOut(Effect::restoreIfOursAndHandOn);
-            double left = 0;
-            std::int64_t since = 0;
-            {
-                std::lock_guard lock(mutex_);
-                left = longestHold() - (clock_->now() - stagedAt_);
-                since = startCount_;
-            }
-            if (left <= 0 || theirsOver(kLookTimeout) || handedOnToAnotherProcess())
-                return carryOut(Effect::restoreIfOursAndHandOn);
-            {
-                std::lock_guard lock(mutex_);
-                keptForLatePaste_ = true;
-            }
-            pasteboard_.keepAfterEnd({personNow().items, left, kWatch, since, oursNow(), target_.value_or(0)});
-            end(Ending::restored);
-            return;
-        }
-        case Effect::restoreAgain: {
-            personNow().restore(pasteboard_);
-            const std::int64_t count = pasteboard_.changeCount();
-            std::lock_guard lock(mutex_);
-            watchedFrom_ = count;
-            return;
-        }
-        case Effect::restage: {
-            std::shared_ptr<PasteboardConsumptionTracker> tracker;
-            {
-                std::lock_guard lock(mutex_);
-                tracker = tracker_;
-            }
-            pasteboard_.clearContents();
-            if (!tracker || !pasteboard_.writeItems({itemFor(tracker)})) return;
-            const std::int64_t count = pasteboard_.changeCount();
-            std::lock_guard lock(mutex_);
-            stagedCount_ = count;
-            return;
-        }
-        case Effect::keepPersonsCopy:
-            return;  // see lookWhileWatching: it stored their copy before firing
+            return restoreUnlessTheirs(effect);
+        case Effect::restoreAfterPaste:
+            return keepForLatePaste();
+        case Effect::restoreAgain:
+        case Effect::restage:
+            return putOursAgain(effect);
         case Effect::settleWatch:
-        case Effect::settleAndHandOn: {
+        case Effect::settleAndHandOn:
             lookWhileWatching(true);
             if (effect == Effect::settleAndHandOn) handWatchOn();
-            end(Ending::restored);
-            return;
-        }
+            return end(Ending::restored);
         case Effect::keepTheirs:
-            end(Ending::newerCopyKept);
-            return;
+            return end(Ending::newerCopyKept);
         case Effect::handOn:
-            end(Ending::handedOn);
-            return;
+            return end(Ending::handedOn);
     }
+}
+
+void ClipboardHold::restoreUnlessTheirs(Effect effect) {
+    // The person's copy, or someone else's, stays; a later operation of ours that was given their contents
+    // has them.
+    if (handedOnToAnotherProcess()) return end(Ending::handedOn);
+    if (theirsOver(PasteboardSnapshot::limits.answerTimeout)) return end(Ending::newerCopyKept);
+    if (effect == Effect::restoreIfOursAndWatch) return restoreAndWatch();
+    personNow().restore(pasteboard_);
+    const std::int64_t count = pasteboard_.changeCount();
+    {
+        std::lock_guard lock(mutex_);
+        watchedFrom_ = count;
+        watchStartedAt_ = clock_->now();
+    }
+    if (effect == Effect::restoreIfOursAndHandOn) handWatchOn();
+    end(Ending::restored);
+}
+
+void ClipboardHold::keepForLatePaste() {
+    if (purpose_ == Purpose::copy) return restoreUnlessTheirs(Effect::restoreIfOursAndHandOn);
+    double left = 0;
+    std::int64_t since = 0;
+    {
+        std::lock_guard lock(mutex_);
+        left = longestHold() - (clock_->now() - stagedAt_);
+        since = startCount_;
+    }
+    if (left <= 0 || theirsOver(kLookTimeout) || handedOnToAnotherProcess())
+        return restoreUnlessTheirs(Effect::restoreIfOursAndHandOn);
+    {
+        std::lock_guard lock(mutex_);
+        keptForLatePaste_ = true;
+    }
+    pasteboard_.keepAfterEnd({personNow().items, left, kWatch, since, oursNow(), target_.value_or(0)});
+    end(Ending::restored);
+}
+
+void ClipboardHold::putOursAgain(Effect effect) {
+    // Watching, the person's contents over something of ours; waiting, the rewrite over something else of
+    // ours. Read before the lock: the pasteboard's own lock is never taken under the hold's.
+    if (effect == Effect::restoreAgain) {
+        personNow().restore(pasteboard_);
+    } else {
+        std::shared_ptr<PasteboardConsumptionTracker> tracker;
+        {
+            std::lock_guard lock(mutex_);
+            tracker = tracker_;
+        }
+        pasteboard_.clearContents();
+        if (!tracker || !pasteboard_.writeItems({itemFor(tracker)})) return;
+    }
+    const std::int64_t count = pasteboard_.changeCount();
+    std::lock_guard lock(mutex_);
+    (effect == Effect::restoreAgain ? watchedFrom_ : stagedCount_) = count;
 }
 
 void ClipboardHold::handWatchOn() {

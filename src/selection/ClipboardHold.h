@@ -257,6 +257,12 @@ private:
     void carryOut(Effect effect);
     // Puts the person's contents back and watches from the change that made.
     void restoreAndWatch();
+    // The effects that put something back: the person's contents unless they (or someone else) copied since
+    // (and the watch, here or after this process); the rewrite left for a late paste after this process; the
+    // person's contents, or the rewrite, again over something of ours.
+    void restoreUnlessTheirs(Effect effect);
+    void keepForLatePaste();
+    void putOursAgain(Effect effect);
     void end(Ending ending, Phase phase = Phase::ended);
     // This process ends: the row for its end, or the put-back of an effect this thread is inside of.
     void endForProcess();

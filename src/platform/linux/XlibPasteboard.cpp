@@ -314,59 +314,13 @@ private:
     Reply ask(Atom selection, Atom target, Budget& budget) {
         if (selection == clipboard_ && ownerUnresponsive_) return {Outcome::late, {}};
         if (budget.deadline <= x11::monotonicSeconds()) return {Outcome::late, {}};
-        bool ownerSlow = false;
-        auto awaitAnswer = [&](auto done) {
-            const double wait =
-                std::min({kAnswerTimeout, budget.answerTimeout, budget.deadline - x11::monotonicSeconds()});
-            if (wait > 0 && waitFor(done, wait)) return true;
-            ownerSlow = wait >= kAnswerTimeout;
-            return false;
-        };
         bool itsOwn = false;  // the request left unanswered is this one
-        if (unansweredSince_ && x11::monotonicSeconds() - *unansweredSince_ >= kAnswerTimeout) {
-            forgetUnanswered();
-        }
-        // A request of another selection left unanswered is its owner's business, not this one's: it is not
-        // waited for (its answer lands on a property no later request uses), and its owner's silence says
-        // nothing of this one's.
-        if (unansweredSince_ && awaitedSelection_ != selection) {
-            retire(awaitedProperty_);
-            forgetUnanswered();
-        }
-        if (unansweredSince_) {
-            if (!awaitAnswer([&] { return answer_.has_value(); })) {
-                if (ownerSlow) {
-                    forgetUnanswered();
-                    if (selection == clipboard_) ownerUnresponsive_ = true;
-                }
-                return {Outcome::late, {}};
-            }
-            unansweredSince_.reset();
-            itsOwn = awaitedSelection_ == selection && awaitedTarget_ == target;
-            if (!itsOwn) {
-                if (answer_->property != None) XDeleteProperty(display_, window_, answer_->property);
-                awaitedProperty_ = None;
-            }
-        }
-        if (!itsOwn) {
-            const Atom fresh = transferProperties_[nextProperty_++ % transferProperties_.size()];
-            XDeleteProperty(display_, window_, fresh);
-            awaitedSelection_ = selection;
-            awaitedTarget_ = target;
-            awaitedProperty_ = fresh;
-            answer_.reset();
-            XConvertSelection(display_, selection, target, fresh, window_, CurrentTime);
-            askedAt_ = x11::monotonicSeconds();
-        }
+        if (auto ended = awaitLeftUnanswered(selection, target, budget, itsOwn)) return *ended;
+        if (!itsOwn) request(selection, target);
         const Atom property = awaitedProperty_;
-        auto abandon = [&](Outcome outcome, Property partial = {}) {
-            awaitedProperty_ = None;
-            retire(property);
-            if (ownerSlow && selection == clipboard_) ownerUnresponsive_ = true;
-            return Reply{outcome, std::move(partial)};
-        };
-        if (!awaitAnswer([&] { return answer_.has_value(); })) {
-            if (ownerSlow) return abandon(Outcome::late);
+        bool slow = false;
+        if (!awaitAnswer(budget, [&] { return answer_.has_value(); }, slow)) {
+            if (slow) return abandon(selection, property, Outcome::late, true);
             // Still awaited: its answer lands on a property no later request uses.
             retire(property);
             unansweredSince_ = askedAt_;
@@ -376,6 +330,74 @@ private:
             awaitedProperty_ = None;
             return {Outcome::refused, {}};
         }
+        return receive(selection, property, budget);
+    }
+
+    // Waits for `done` as long as one answer may take: the budget's answer time, at most kAnswerTimeout,
+    // within its deadline. `slow`: the owner let a whole kAnswerTimeout pass.
+    template <class Done>
+    bool awaitAnswer(const Budget& budget, Done done, bool& slow) {
+        const double wait =
+            std::min({kAnswerTimeout, budget.answerTimeout, budget.deadline - x11::monotonicSeconds()});
+        if (wait > 0 && waitFor(done, wait)) return true;
+        slow = wait >= kAnswerTimeout;
+        return false;
+    }
+
+    // A request an earlier read left unanswered: given up where it is old or went to another selection (its
+    // answer lands on a property no later request uses, and its owner's silence says nothing of this one's);
+    // else waited for, and taken as this read's own answer where it asks the same (`itsOwn`). The reply
+    // where this read ends there.
+    std::optional<Reply> awaitLeftUnanswered(Atom selection, Atom target, const Budget& budget, bool& itsOwn) {
+        if (unansweredSince_ && x11::monotonicSeconds() - *unansweredSince_ >= kAnswerTimeout) {
+            forgetUnanswered();
+        }
+        if (unansweredSince_ && awaitedSelection_ != selection) {
+            retire(awaitedProperty_);
+            forgetUnanswered();
+        }
+        if (!unansweredSince_) return std::nullopt;
+        bool slow = false;
+        if (!awaitAnswer(budget, [&] { return answer_.has_value(); }, slow)) {
+            if (slow) {
+                forgetUnanswered();
+                if (selection == clipboard_) ownerUnresponsive_ = true;
+            }
+            return Reply{Outcome::late, {}};
+        }
+        unansweredSince_.reset();
+        itsOwn = awaitedTarget_ == target;
+        if (!itsOwn) {
+            if (answer_->property != None) XDeleteProperty(display_, window_, answer_->property);
+            awaitedProperty_ = None;
+        }
+        return std::nullopt;
+    }
+
+    // Asks the owner of `selection` for `target`, onto a property of its own.
+    void request(Atom selection, Atom target) {
+        const Atom fresh = transferProperties_[nextProperty_++ % transferProperties_.size()];
+        XDeleteProperty(display_, window_, fresh);
+        awaitedSelection_ = selection;
+        awaitedTarget_ = target;
+        awaitedProperty_ = fresh;
+        answer_.reset();
+        XConvertSelection(display_, selection, target, fresh, window_, CurrentTime);
+        askedAt_ = x11::monotonicSeconds();
+    }
+
+    // A request given up: its answer may still land on `property`, which no later one uses. An owner that
+    // let a whole answer time pass (`slow`) is not asked again until the clipboard changes.
+    Reply abandon(Atom selection, Atom property, Outcome outcome, bool slow) {
+        awaitedProperty_ = None;
+        retire(property);
+        if (slow && selection == clipboard_) ownerUnresponsive_ = true;
+        return Reply{outcome, {}};
+    }
+
+    // The answer on `property`: in one piece, or incrementally, the owner naming a lower bound of the size
+    // first, each deletion of ours asking for the next chunk, and an empty chunk ending the transfer.
+    Reply receive(Atom selection, Atom property, Budget& budget) {
         auto first = readProperty(property, false, budget.bytes, budget.deadline);
         if (!first || first->type != incr_) {
             XDeleteProperty(display_, window_, property);
@@ -386,21 +408,21 @@ private:
             budget.bytes -= first->bytes.size();
             return {Outcome::answered, std::move(*first)};
         }
-        // Incremental: the owner names a lower bound of the size first; each deletion of ours asks for the
-        // next chunk, and an empty chunk ends the transfer.
         std::uint32_t announced = 0;
         if (first->bytes.size() >= 4) std::memcpy(&announced, first->bytes.constData(), 4);
-        if (qsizetype(announced) > budget.bytes) return abandon(Outcome::tooLarge);
+        if (qsizetype(announced) > budget.bytes) return abandon(selection, property, Outcome::tooLarge, false);
         Property whole;
         newValues_ = 0;
         XDeleteProperty(display_, window_, property);
         while (true) {
-            if (!awaitAnswer([&] { return newValues_ > 0; })) return abandon(Outcome::late);
+            bool slow = false;
+            if (!awaitAnswer(budget, [&] { return newValues_ > 0; }, slow))
+                return abandon(selection, property, Outcome::late, slow);
             newValues_ = 0;
             auto chunk = readProperty(property, true, budget.bytes - whole.bytes.size(), budget.deadline);
             if (!chunk) continue;  // our own deletion seen late
-            if (chunk->tooLarge) return abandon(Outcome::tooLarge);
-            if (chunk->late) return abandon(Outcome::late);
+            if (chunk->tooLarge) return abandon(selection, property, Outcome::tooLarge, false);
+            if (chunk->late) return abandon(selection, property, Outcome::late, false);
             if (chunk->bytes.isEmpty()) break;
             whole.type = chunk->type;
             whole.format = chunk->format;
