@@ -17,9 +17,6 @@ struct RunningApplication {
     std::optional<QString> bundleIdentifier;  // a stable identifier of the application, when it has one
     std::optional<QString> localizedName;     // the name shown to users, when known
     ApplicationFamily family = ApplicationFamily::other;
-    // The process shows no window of its own: a daemon or a tray applet, nothing a person works in. False
-    // where that is not known.
-    bool windowless = false;
     friend bool operator==(const RunningApplication&, const RunningApplication&) = default;
 };
 

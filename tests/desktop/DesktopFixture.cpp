@@ -476,4 +476,41 @@ bool simulateUserClick(int button) {
     return run && run->exitCode == 0;
 }
 
+bool simulateUserKeys(const QStringList& chords, unsigned long window, double timeout) {
+    if (!waitUntil([&] { return inputFocusWithin(window); }, timeout)) return false;
+    for (const QString& chord : chords) {
+        if (!simulateUserKey(chord)) return false;
+    }
+    return true;
+}
+
+CopyingProgram::CopyingProgram(const QStringList& arguments) {
+    started_ = startClipboardProgram(process_, QStringLiteral("quenmar_hostile_clipboard"),
+                                     QStringList{QStringLiteral("--on-key")} + arguments);
+}
+
+CopyingProgram::~CopyingProgram() {
+    stopClipboardProgram(process_);
+}
+
+bool CopyingProgram::copyByHand(double timeout) {
+    if (!started_) return false;
+    auto d = desktop();
+    auto* workspace = static_cast<platform::X11Workspace*>(d.workspace);
+    if (!waitUntil([&] { return workspace->activateWindow(pid(), QStringLiteral("Copies on key")); },
+                   timeout))
+        return false;
+    const auto window = workspace->windowOf(pid());
+    if (!window || !simulateUserKeys({QStringLiteral("ctrl+c")}, *window, timeout)) return false;
+    return waitUntil(
+        [&] {
+            output_ += process_.readAllStandardOutput();
+            const qsizetype at = output_.indexOf("copied\n");
+            if (at < 0) return false;
+            output_.remove(0, at + 7);
+            return true;
+        },
+        timeout);
+}
+
 }  // namespace quenmar::desktoptest

@@ -220,5 +220,30 @@ private:
 // Presses a key or a mouse button the way another client of the X server would.
 bool simulateUserKey(const QString& key = QStringLiteral("shift"));
 bool simulateUserClick(int button);
+// A person's key chords (xdotool syntax, e.g. "ctrl+c"), pressed in turn through XTest as an assistive tool
+// types, once the X input focus is within `window` (a top-level window's id): they reach that program.
+bool simulateUserKeys(const QStringList& chords, unsigned long window, double timeout = 5.0);
+
+// A program a person copies in (targets/HostileClipboardOwner.c --on-key): a window that takes the clipboard
+// when Ctrl+C is pressed in it, its copy misbehaving as the other arguments say (--delay, --text,
+// --text-bytes, --incr). Stopped by its own pid when destroyed.
+class CopyingProgram {
+public:
+    explicit CopyingProgram(const QStringList& arguments = {});
+    ~CopyingProgram();
+    CopyingProgram(const CopyingProgram&) = delete;
+    CopyingProgram& operator=(const CopyingProgram&) = delete;
+
+    bool started() const { return started_; }
+    std::int32_t pid() const { return std::int32_t(process_.processId()); }
+    // Brings its window to the front and copies there by the person's hand (Ctrl+C through XTest); whether
+    // it took the clipboard within `timeout`.
+    bool copyByHand(double timeout = 10.0);
+
+private:
+    QProcess process_;
+    QByteArray output_;
+    bool started_ = false;
+};
 
 }  // namespace quenmar::desktoptest

@@ -126,7 +126,7 @@ TEST_F(ProgramEnding, DuringARewriteEveryEndIsPromptAndALatePasteStillPastesTheR
                          .readInput()
                          .out("{\"replacementText\":\"DONE\"}"));
     const QString text = QStringLiteral("Intro SELECTME tail.");
-    enum class Way { quit, term, interrupt, hangUp, burst };
+    enum class Way { quit, term, interrupt, hangUp, quitSignal, burst };
     const struct {
         const char* name;
         Way way;
@@ -134,6 +134,7 @@ TEST_F(ProgramEnding, DuringARewriteEveryEndIsPromptAndALatePasteStillPastesTheR
                 {"TERM", Way::term},
                 {"INT", Way::interrupt},
                 {"HUP", Way::hangUp},
+                {"QUIT, as Ctrl+\\ sends it", Way::quitSignal},
                 {"a burst of signals", Way::burst}};
     for (const auto& w : ways) {
         SCOPED_TRACE(w.name);
@@ -174,6 +175,9 @@ TEST_F(ProgramEnding, DuringARewriteEveryEndIsPromptAndALatePasteStillPastesTheR
                 break;
             case Way::hangUp:
                 ::kill(pid, SIGHUP);
+                break;
+            case Way::quitSignal:
+                ::kill(pid, SIGQUIT);
                 break;
             case Way::burst: {
                 // A hundred within a second, each of the three in turn.
