@@ -3,7 +3,8 @@
 // endpoint other than Ollama, captures the selection of the application in front, opens the panel and
 // carries out the chosen action. A rewrite goes back into the document only while the selection is
 // unchanged; otherwise the rewritten text waits in an Assist window for copying. A window of ours in front
-// (the notice of a second shortcut) changes no selection: the write waits until it has gone.
+// (the notice of a second shortcut) changes no selection: the write waits until it has gone, as long as a
+// paste may wait for its program, and no longer.
 
 #include "app/assist/WriteBackTexts.h"
 #include "app/assistwindow/AssistWindowTexts.h"
@@ -11,6 +12,7 @@
 #include "app/shell/AppDelegate.h"
 #include "common/DeliverOn.h"
 #include "selection/AppSelectionSession.h"
+#include "selection/ClipboardHold.h"
 #include "selection/ReplacementGuardTrace.h"
 #include "selection/SelectionCaptureTrace.h"
 #include "selection/WriteOutcome.h"
@@ -49,6 +51,11 @@ qint64 routeCode(const std::optional<ReplacementStrategy>& route) {
     if (!route) return 0;
     return *route == ReplacementStrategy::directAccessibility ? 1 : 2;
 }
+
+// Why a rewrite that waited behind a window of ours was not written: the person stayed at work in it.
+const QString kOurWindowStayed = QStringLiteral(
+    "A Quenmar window stayed in front of your document, so your document was left as it is and nothing was "
+    "written anywhere.");
 
 const QString kLookAtDocument =
     QStringLiteral(" Look at your document: Copy puts the rewrite on the clipboard, Show opens it.");
@@ -249,7 +256,7 @@ void AppDelegate::startRewrite(RewriteMode mode, std::shared_ptr<AppSelectionSes
             // Refused only because a window of ours (or none) was in front: the person answered our notice,
             // say, while their selection stands as it was. Written once they are back at it.
             if (!result && refusedForOurWindow(*selection)) {
-                writeBackAgain(mode, text, selection, started, {});
+                writeBackAgain(mode, text, selection, started, {}, clock().now());
                 return;
             }
             rewriteEnded(mode, text, result.has_value(), *selection, started);
@@ -281,22 +288,30 @@ bool AppDelegate::ownWindowInFront() const {
 
 void AppDelegate::writeBackAgain(RewriteMode mode, const QString& text,
                                  std::shared_ptr<AppSelectionSession> selection, double started,
-                                 FocusWait wait) {
+                                 FocusWait wait, double behindOursSince) {
     scheduler().after(
         ownWindowInFront() ? kOwnWindowStep : kReleaseStep, this,
-        [this, mode, text, selection, started, wait] {
+        [this, mode, text, selection, started, wait, behindOursSince] {
             // While a window of ours holds the front (the notice, a window the person opened
             // meanwhile), what the person types goes to it, not to the document: the write
-            // waits, however long, and the target is raised again only once that window has
-            // gone.
+            // waits, and the target is raised again only once that window has gone. A person
+            // who stays at work in it as long as a paste may wait for its program has moved on:
+            // the road ends, and the shortcut is theirs again.
             if (ownWindowInFront()) {
-                writeBackAgain(mode, text, selection, started, {});
+                if (clock().now() - behindOursSince + kTimeSlack >= ClipboardHold::longestHold()) {
+                    selection->personMovedOn();
+                    // Refused at once, touching nothing: the write's record says so.
+                    (void)selection->replaceIfCurrent(text);
+                    rewriteEnded(mode, text, false, *selection, started, kOurWindowStayed);
+                    return;
+                }
+                writeBackAgain(mode, text, selection, started, {}, behindOursSince);
                 return;
             }
             FocusWait next = wait;
             const std::optional<bool> movedOn = lookForTarget(next, *selection);
             if (!movedOn) {
-                writeBackAgain(mode, text, selection, started, next);
+                writeBackAgain(mode, text, selection, started, next, behindOursSince);
                 return;
             }
             if (*movedOn) selection->personMovedOn();
@@ -306,20 +321,22 @@ void AppDelegate::writeBackAgain(RewriteMode mode, const QString& text,
             // The guard raises, reads and pastes with waits of its own: not on this thread.
             QThreadPool::globalInstance()->start(
                 [selection, text,
-                 done = deliverOn(this, [this, mode, text, selection, started](bool written) {
-                     // Refused once more for a window of ours: only one the person brought up
-                     // again is waited for, so that nothing else keeps the road going round.
-                     if (!written && refusedForOurWindow(*selection) && ownWindowInFront()) {
-                         writeBackAgain(mode, text, selection, started, {});
-                         return;
-                     }
-                     rewriteEnded(mode, text, written, *selection, started);
-                 })]() mutable { done(selection->replaceIfCurrentOnceAnswering(text).has_value()); });
+                 done =
+                     deliverOn(this, [this, mode, text, selection, started, behindOursSince](bool written) {
+                         // Refused once more for a window of ours: only one the person brought up
+                         // again is waited for, so that nothing else keeps the road going round.
+                         if (!written && refusedForOurWindow(*selection) && ownWindowInFront()) {
+                             writeBackAgain(mode, text, selection, started, {}, behindOursSince);
+                             return;
+                         }
+                         rewriteEnded(mode, text, written, *selection, started);
+                     })]() mutable { done(selection->replaceIfCurrentOnceAnswering(text).has_value()); });
         });
 }
 
 void AppDelegate::rewriteEnded(RewriteMode mode, const QString& text, bool written,
-                               AppSelectionSession& selection, double started) {
+                               AppSelectionSession& selection, double started,
+                               const std::optional<QString>& unwrittenReason) {
     endRewriteRequest();
     // Every rewrite's line says which it was: applied, unapplied (offered) or unverified.
     const ReplacementWrite& write = selection.lastWrite();
@@ -359,7 +376,10 @@ void AppDelegate::rewriteEnded(RewriteMode mode, const QString& text, bool writt
     DiagnosticLog::record(QStringLiteral("rewrite.unapplied"), fields);
     // A person at work in another program keeps the keyboard there.
     const bool movedOn = selection.lastError() && selection.lastError()->kind() == BridgeError::Case::movedOn;
-    offerRewrite(mode, text, WriteBackTexts::offeredStatus(write, selection.lastError()), movedOn);
+    offerRewrite(mode, text,
+                 unwrittenReason ? AssistWindowTexts::unwrittenStatus(*unwrittenReason)
+                                 : WriteBackTexts::offeredStatus(write, selection.lastError()),
+                 movedOn);
 }
 
 void AppDelegate::offerRewrite(RewriteMode mode, const QString& text, const QString& status,
