@@ -285,6 +285,9 @@ private:
     MainThreadScheduler& scheduler();
     platform::Clock& clock() const;
     void finishShowingRewritePanel(const QString& modelSummary);
+    // What the shortcut's capture found, in the panel and the capture's log line.
+    void showCapture(BridgeResult<std::shared_ptr<AppSelectionSession>> captured, const QString& modelSummary,
+                     double started);
     void panelActionChosen(PanelAction action, const std::shared_ptr<AppSelectionSession>& selection);
     bool targetIsFront() const;
     // Brings back the window that held the selection, else its program.

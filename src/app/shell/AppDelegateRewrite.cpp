@@ -94,10 +94,10 @@ void AppDelegate::showRewritePanel() {
         return;
     }
     if (!ensureEndpointConsent()) return;
+    // Only the process: describing the program may ask it over accessibility, which a slow one answers late.
     if (services_.workspace) {
-        const auto front = services_.workspace->frontmostApplication();
-        if (front && front->processIdentifier != services_.processIdentifier)
-            rewriteTargetApplication_ = front->processIdentifier;
+        const std::optional<std::int32_t> front = services_.workspace->frontmostProcess();
+        if (front && *front != services_.processIdentifier) rewriteTargetApplication_ = *front;
     }
     const QString modelSummary =
         PanelContext::describe(configuration_.provider, configuration_.model, configuration_.ollamaURL);
@@ -109,13 +109,27 @@ void AppDelegate::finishShowingRewritePanel(const QString& modelSummary) {
     SelectionCaptureTrace::shared().reset();
     const double started = clock().now();
     const bool allowClipboardFallback = runner_->configuration().allowClipboardFallback;
+    // The capture waits on the program in front (its accessibility answers, its copy): off this thread, so
+    // that the tray, its menu and every window of ours answer meanwhile. Until it ends, another shortcut
+    // opens nothing (selectionCaptureInProgress).
+    using Captured = BridgeResult<std::shared_ptr<AppSelectionSession>>;
+    auto captured = std::make_shared<std::optional<Captured>>();
+    scheduler().offMainThread(
+        this,
+        [accessibility = accessibility_, captured, allowClipboardFallback] {
+            captured->emplace(accessibility ? accessibility->captureSelectionOrChat(
+                                                  kContextLimit, kContextLimit, allowClipboardFallback)
+                                            : Captured(BridgeError::noTextSelected()));
+        },
+        [this, captured, modelSummary, started] {
+            showCapture(std::move(**captured), modelSummary, started);
+        });
+}
 
+void AppDelegate::showCapture(BridgeResult<std::shared_ptr<AppSelectionSession>> captured,
+                              const QString& modelSummary, double started) {
     std::shared_ptr<AppSelectionSession> session;
     std::optional<PanelContext> context;
-    BridgeResult<std::shared_ptr<AppSelectionSession>> captured =
-        accessibility_
-            ? accessibility_->captureSelectionOrChat(kContextLimit, kContextLimit, allowClipboardFallback)
-            : BridgeResult<std::shared_ptr<AppSelectionSession>>(BridgeError::noTextSelected());
     if (captured) {
         session = captured.value();
         const AppSelectionDetails& details = session->details();
@@ -236,8 +250,8 @@ std::optional<bool> AppDelegate::lookForTarget(FocusWait& wait, AppSelectionSess
 
 bool AppDelegate::targetIsFront() const {
     if (!rewriteTargetApplication_ || !services_.workspace) return true;
-    const std::optional<platform::RunningApplication> front = services_.workspace->frontmostApplication();
-    return front && front->processIdentifier == *rewriteTargetApplication_;
+    const std::optional<std::int32_t> front = services_.workspace->frontmostProcess();
+    return front && *front == *rewriteTargetApplication_;
 }
 
 void AppDelegate::startRewrite(RewriteMode mode, std::shared_ptr<AppSelectionSession> selection) {
@@ -282,8 +296,8 @@ bool AppDelegate::refusedForOurWindow(const AppSelectionSession& selection) cons
 
 bool AppDelegate::ownWindowInFront() const {
     if (!services_.workspace) return false;
-    const std::optional<platform::RunningApplication> front = services_.workspace->frontmostApplication();
-    return front && front->processIdentifier == services_.processIdentifier;
+    const std::optional<std::int32_t> front = services_.workspace->frontmostProcess();
+    return front && *front == services_.processIdentifier;
 }
 
 void AppDelegate::writeBackAgain(RewriteMode mode, const QString& text,
