@@ -3,6 +3,7 @@
 #include "platform/linux/ApplicationThreadCalls.h"
 #include "platform/linux/AtspiAccessibility.h"
 #include "platform/linux/AtspiErrorCodes.h"
+#include "platform/linux/AtspiTree.h"
 
 #include <QCoreApplication>
 
@@ -262,6 +263,7 @@ bool ensureClient() {
             atspi_set_timeout(kTimeoutMs, kTimeoutMs);
             // The accessibility bus and the library's idle work move to this thread's context.
             atspi_set_main_context(AccessibilityThread::shared().context());
+            followFocus();
         }
     }
     return c.available;

@@ -55,6 +55,8 @@ struct Client {
     QHash<QByteArray, int> lateInARow;            // calls of a read answered late, by bus name
     QHash<QByteArray, std::int32_t> pidByBus;
     QHash<QByteArray, TextUnit> unitByBus;
+    // The object of each application that last told it took the keyboard focus (AtspiTree.cpp).
+    QHash<QByteArray, std::shared_ptr<AtspiAccessible>> focusByBus;
     double trustedUntil = -1;
 };
 

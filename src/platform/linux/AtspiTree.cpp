@@ -112,6 +112,31 @@ FoundFocus& lastFound() {
 // An office program's slide or sheet keeps the focus for itself while the text being edited in it loses its
 // own as soon as the program's window loses the keyboard (to a global key's grab, to our panel): that text
 // still says it is the active one. Within a focused object, the active text stands for the focus.
+//
+// GTK 4 tells of no object below a window that it is showing, only that it is visible, also of what it does
+// not draw (a tab in the background): in a window none of whose children says it is showing, an object is
+// shown where it is visible and drawn with a size. Walked by showing alone, such a window yields nothing.
+bool showingToldBelow(const Obj& window) {
+    const QList<Obj> children = childrenOf(window.get()).value;
+    if (children.isEmpty()) return true;
+    for (const Obj& child : children) {
+        if (statesOf(child.get()).has(ATSPI_STATE_SHOWING)) return true;
+    }
+    return false;
+}
+
+// Drawn with no size: an object of a page in the background.
+bool drawnEmpty(AtspiAccessible* a) {
+    auto component = componentOf(a);
+    if (!component) return false;
+    Call call(a);
+    if (call.paused()) return false;
+    AtspiRect* rect = atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_WINDOW, call.error());
+    const bool empty = rect && !call.failed() && (rect->width <= 0 || rect->height <= 0);
+    g_free(rect);
+    return empty;
+}
+
 Obj focusedIn(const Obj& window) {
     FoundFocus& last = lastFound();
     if (last.window == window && now() < last.until) {
@@ -120,6 +145,11 @@ Obj focusedIn(const Obj& window) {
     }
     Walk walk(kFocusWalk);
     walk.push(window, 0);
+    const bool showingTold = showingToldBelow(window);
+    const auto shown = [showingTold](const Obj& node, const States& s) {
+        if (s.has(ATSPI_STATE_SHOWING)) return true;
+        return !showingTold && s.has(ATSPI_STATE_VISIBLE) && !drawnEmpty(node.get());
+    };
     Obj focusedText;
     Obj activeText;
     Obj firstFocused;
@@ -138,7 +168,7 @@ Obj focusedIn(const Obj& window) {
         } else if (step.withinFocused && !activeText && s.has(ATSPI_STATE_ACTIVE) && hasText(node.get())) {
             activeText = node;
         }
-        if (node == window || s.stateless || focused || s.has(ATSPI_STATE_SHOWING))
+        if (node == window || s.stateless || focused || shown(node, s))
             walk.expand(step, s, focused && node != window);
     }
     const Obj found = focusedText ? focusedText : activeText ? activeText : firstFocused;
@@ -182,9 +212,42 @@ Windows windowsOf(const Obj& app) {
     return w;
 }
 
-namespace {}  // namespace
+namespace {
+
+// The focus an application told of last, where it still holds it and is a text: found at the cost of a few
+// calls, however many objects the program keeps (a tab per document it restored). Anything else is walked
+// for: the focus of a slide lies in the active text within it, and a sheet's cell is none of ours to read.
+Obj toldFocusOf(const Obj& app) {
+    const Obj told = client().focusByBus.value(busOf(app.get()));
+    if (!told || !statesOf(told.get()).has(ATSPI_STATE_FOCUSED) || !hasText(told.get())) return {};
+    Call call(told.get());
+    const Obj parent = adopt(atspi_accessible_get_parent(told.get(), call.error()));
+    if (!parent || managesDescendants(statesOf(parent.get()))) return {};
+    return told;
+}
+
+// How many applications' last focus is kept: a program that ended leaves its own behind.
+constexpr qsizetype kMostFocusesKept = 64;
+
+void focusTold(AtspiEvent* event, void*) {
+    if (event->source && event->detail1 == 1) {
+        QHash<QByteArray, Obj>& told = client().focusByBus;
+        if (told.size() >= kMostFocusesKept) told.clear();
+        told.insert(busOf(event->source), adopt(ATSPI_ACCESSIBLE(g_object_ref(event->source))));
+    }
+    g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+}  // namespace
+
+void followFocus() {
+    // Kept for the run: the library holds the listener once registered.
+    AtspiEventListener* listener = atspi_event_listener_new(focusTold, nullptr, nullptr);
+    atspi_event_listener_register(listener, "object:state-changed:focused", nullptr);
+}
 
 Got<Obj> focusedObjectOf(const Obj& app) {
+    if (Obj told = toldFocusOf(app)) return {told, kAXErrorSuccess};
     const Windows w = windowsOf(app);
     if (w.error != kAXErrorSuccess) return {{}, w.error};
     QList<Obj> order;
