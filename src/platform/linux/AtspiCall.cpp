@@ -22,8 +22,9 @@ namespace {
 constexpr int kTimeoutMs = static_cast<int>(kCallTimeoutSeconds * 1000);
 // After a call ran out of time, further calls to that application fail at once for this long.
 constexpr double kUnresponsivePause = 1.0;
-// A program that answered this many calls of a read in a row this late, each, is paused as one whose call
-// ran out of time: it would spend the read's whole deadline on a few calls, and its copy is quicker.
+// A program that answered this many calls of a read in a row this late, each, is asked nothing more by a read
+// for as long as one whose call ran out of time is asked nothing at all: it would spend a read's whole
+// deadline on a few calls, and its copy is quicker. Outside reads (a write and its check) it is asked on.
 constexpr double kLateAnswer = 0.15;
 constexpr int kLateAnswersInARow = 3;
 // How long a caller without a read deadline waits for the accessibility thread to take its call up: the
@@ -63,6 +64,12 @@ private:
     int depth_;
     double deadline_;
 };
+
+// The programs' own connections, which the library opens on GLib's default main context as it first learns
+// of each program (and asks it there at once for all its objects), served by the accessibility thread's
+// context from then on: unread, that answer would fill the library's cache with the program's state of
+// that moment once a call of ours reads it, minutes later. Looked for after every turn of that thread.
+void serveProgramsHere();
 
 // One call handed to the accessibility thread.
 struct HandedCall {
@@ -179,6 +186,7 @@ private:
             if (!call) {
                 // The library's events and answers meanwhile; a handed call wakes it.
                 g_main_context_iteration(context_, TRUE);
+                serveProgramsHere();
                 continue;
             }
             {
@@ -191,6 +199,7 @@ private:
                 const HandedDeadline deadline(call->deadline);
                 call->work();
             }
+            serveProgramsHere();
             std::lock_guard lock(call->mutex);
             call->done = true;
             call->work = nullptr;
@@ -234,6 +243,23 @@ void servedHere(AtspiAccessible* a) {
     AtspiObject* o = a ? ATSPI_OBJECT(a) : nullptr;
     if (!o || !o->app || !o->app->bus) return;
     atspi_dbus_connection_setup_with_g_main(o->app->bus, AccessibilityThread::shared().context());
+}
+
+void serveProgramsHere() {
+    Client& c = client();
+    if (!c.available) return;
+    GObj<AtspiAccessible> desktop(atspi_get_desktop(0));
+    if (!desktop || !desktop.get()->children) return;
+    DBusConnection* bus = atspi_get_a11y_bus();
+    GPtrArray* programs = desktop.get()->children;
+    for (guint i = 0; i < programs->len; ++i) {
+        auto* program = static_cast<AtspiAccessible*>(g_ptr_array_index(programs, i));
+        AtspiObject* o = program ? ATSPI_OBJECT(program) : nullptr;
+        if (!o || !o->app || !o->app->bus || o->app->bus == bus || c.servedConnections.contains(o->app->bus))
+            continue;
+        atspi_dbus_connection_setup_with_g_main(o->app->bus, AccessibilityThread::shared().context());
+        c.servedConnections.insert(o->app->bus);
+    }
 }
 
 }  // namespace
@@ -316,7 +342,9 @@ QByteArray busOf(AtspiAccessible* a) {
 }
 
 bool pausedBus(const QByteArray& bus) {
-    return client().unresponsiveUntil.value(bus, -1) > now();
+    const Client& c = client();
+    const double at = now();
+    return c.unresponsiveUntil.value(bus, -1) > at || (readDepth > 0 && c.lateUntil.value(bus, -1) > at);
 }
 
 bool paused(AtspiAccessible* a) {
@@ -358,7 +386,7 @@ void Call::noteHowLate() {
     }
     if (++c.lateInARow[bus_] < kLateAnswersInARow) return;
     c.lateInARow.remove(bus_);
-    c.unresponsiveUntil.insert(bus_, now() + kUnresponsivePause);
+    c.lateUntil.insert(bus_, now() + kUnresponsivePause);
 }
 
 bool Call::paused() const {

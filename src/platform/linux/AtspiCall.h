@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 // Qt's keyword macro clashes with member names in GLib's headers.
@@ -53,6 +54,8 @@ struct Client {
     bool available = false;
     QHash<QByteArray, double> unresponsiveUntil;  // by bus name
     QHash<QByteArray, int> lateInARow;            // calls of a read answered late, by bus name
+    QHash<QByteArray, double> lateUntil;          // asked nothing by a read until, by bus name
+    QSet<DBusConnection*> servedConnections;      // programs' own, moved to the accessibility thread
     QHash<QByteArray, std::int32_t> pidByBus;
     QHash<QByteArray, TextUnit> unitByBus;
     // The object of each application that last told it took the keyboard focus (AtspiTree.cpp).
@@ -94,7 +97,8 @@ std::optional<double> readTimeLeft();
 
 // The bus name of the application behind an object.
 QByteArray busOf(AtspiAccessible* a);
-// The application behind `a` ran a call out of time a moment ago: do not wait for it again yet.
+// The application behind `a` ran a call out of time a moment ago, or answered a read's calls late one
+// after another (for a read's calls only): do not wait for it again yet.
 bool paused(AtspiAccessible* a);
 bool pausedBus(const QByteArray& bus);
 

@@ -172,8 +172,10 @@ Obj focusedIn(const Obj& window) {
             walk.expand(step, s, focused && node != window);
     }
     const Obj found = focusedText ? focusedText : activeText ? activeText : firstFocused;
-    last = found ? FoundFocus{window, found, now() + kFoundFocusSeconds, !focusedText && activeText}
-                 : FoundFocus{};
+    // Only a text is given again: a walk a moment later may find the text within a focused object that held
+    // none (an office program's cell being edited, whose text gets the focus back after a key's grab).
+    last = focusedText || activeText ? FoundFocus{window, found, now() + kFoundFocusSeconds, !focusedText}
+                                     : FoundFocus{};
     return found;
 }
 
