@@ -1,8 +1,9 @@
 // GNOME Text Editor (GTK 4) restores every document of its earlier runs that was left unsaved as a tab of
 // its own, each with all of its objects in the editor's accessibility tree, and tells of no object below its
-// window that it is showing: a walk of what is shown finds nothing there, and a search of everything goes
-// through every tab. The hot key's read of its selection costs the same however many tabs the editor holds:
-// the editor tells which text took the keyboard focus, and the read asks that text alone.
+// window that it is showing: a walk of what is shown found nothing there, and the read's search of
+// everything went through every tab, costing more the more documents the editor had restored. The walk now
+// takes what is visible and drawn with a size for shown, which no tab in the background is: the read costs
+// little more with many tabs than with one (the tabs' own buttons in the bar, which are shown).
 #include "DesktopFixture.h"
 #include "RealPrograms.h"
 
@@ -19,8 +20,8 @@ namespace {
 const QString kText = QStringLiteral("teh cat sat on the mat");
 constexpr int kSelected = 7;
 // Each read, whatever else the machine does meanwhile, ends this much later with many tabs than with one
-// at most. Searched through, each tab cost about 60 ms more.
-constexpr double kMoreWithManyTabsSeconds = 0.25;
+// at most. Searched through, each tab cost about 60 ms more, and the walk found nothing at all.
+constexpr double kMoreWithManyTabsSeconds = 0.6;
 constexpr int kManyTabs = 16;
 // Past the few seconds the focus found for one question is given again for the next.
 constexpr double kAWhileLaterSeconds = 3.5;
@@ -53,7 +54,6 @@ TEST(GnomeTextEditorDesktop, TheReadCostsNoMoreWithEveryTabTheEditorHolds) {
         GTEST_SKIP() << "gnome-text-editor is not installed";
     }
     WindowManager windowManager;
-    // As the program does at its start: accessibility in use before the editor takes the keyboard.
     QuenmarAccessibilityService service(desktop());
     ASSERT_TRUE(service.hasPermission(false));
 

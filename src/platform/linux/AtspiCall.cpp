@@ -3,7 +3,6 @@
 #include "platform/linux/ApplicationThreadCalls.h"
 #include "platform/linux/AtspiAccessibility.h"
 #include "platform/linux/AtspiErrorCodes.h"
-#include "platform/linux/AtspiTree.h"
 
 #include <QCoreApplication>
 
@@ -289,7 +288,6 @@ bool ensureClient() {
             atspi_set_timeout(kTimeoutMs, kTimeoutMs);
             // The accessibility bus and the library's idle work move to this thread's context.
             atspi_set_main_context(AccessibilityThread::shared().context());
-            followFocus();
         }
     }
     return c.available;

@@ -58,8 +58,6 @@ struct Client {
     QSet<DBusConnection*> servedConnections;      // programs' own, moved to the accessibility thread
     QHash<QByteArray, std::int32_t> pidByBus;
     QHash<QByteArray, TextUnit> unitByBus;
-    // The object of each application that last told it took the keyboard focus (AtspiTree.cpp).
-    QHash<QByteArray, std::shared_ptr<AtspiAccessible>> focusByBus;
     double trustedUntil = -1;
 };
 

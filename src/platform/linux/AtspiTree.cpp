@@ -214,42 +214,7 @@ Windows windowsOf(const Obj& app) {
     return w;
 }
 
-namespace {
-
-// The focus an application told of last, where it still holds it and is a text: found at the cost of a few
-// calls, however many objects the program keeps (a tab per document it restored). Anything else is walked
-// for: the focus of a slide lies in the active text within it, and a sheet's cell is none of ours to read.
-Obj toldFocusOf(const Obj& app) {
-    const Obj told = client().focusByBus.value(busOf(app.get()));
-    if (!told || !statesOf(told.get()).has(ATSPI_STATE_FOCUSED) || !hasText(told.get())) return {};
-    Call call(told.get());
-    const Obj parent = adopt(atspi_accessible_get_parent(told.get(), call.error()));
-    if (!parent || managesDescendants(statesOf(parent.get()))) return {};
-    return told;
-}
-
-// How many applications' last focus is kept: a program that ended leaves its own behind.
-constexpr qsizetype kMostFocusesKept = 64;
-
-void focusTold(AtspiEvent* event, void*) {
-    if (event->source && event->detail1 == 1) {
-        QHash<QByteArray, Obj>& told = client().focusByBus;
-        if (told.size() >= kMostFocusesKept) told.clear();
-        told.insert(busOf(event->source), adopt(ATSPI_ACCESSIBLE(g_object_ref(event->source))));
-    }
-    g_boxed_free(ATSPI_TYPE_EVENT, event);
-}
-
-}  // namespace
-
-void followFocus() {
-    // Kept for the run: the library holds the listener once registered.
-    AtspiEventListener* listener = atspi_event_listener_new(focusTold, nullptr, nullptr);
-    atspi_event_listener_register(listener, "object:state-changed:focused", nullptr);
-}
-
 Got<Obj> focusedObjectOf(const Obj& app) {
-    if (Obj told = toldFocusOf(app)) return {told, kAXErrorSuccess};
     const Windows w = windowsOf(app);
     if (w.error != kAXErrorSuccess) return {{}, w.error};
     QList<Obj> order;

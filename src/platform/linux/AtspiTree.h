@@ -21,15 +21,10 @@ struct Windows {
 // The application's windows and the active one among them.
 Windows windowsOf(const Obj& app);
 
-// The application's focused object: the text that last told it took the focus, while it keeps it, else
-// found by a walk of its active window, else of its showing ones: a focused text, else the active text
-// within a focused object (the text an office program edits in a slide or sheet), else the first focused
-// object. kAXErrorNoValue when none is found within the walk's bounds.
+// The application's focused object, found by a walk of its active window, else of its showing ones: a
+// focused text, else the active text within a focused object (the text an office program edits in a slide
+// or sheet), else the first focused object. kAXErrorNoValue when none is found within the walk's bounds.
 Got<Obj> focusedObjectOf(const Obj& app);
-
-// From now on every application's object that takes the keyboard focus is noted as it tells so (once the
-// client library has started, on the accessibility thread).
-void followFocus();
 
 // The menu bar of the application's active window, else of its other windows. kAXErrorNoValue when none is
 // found.
