@@ -24,6 +24,12 @@ class Workspace {
 public:
     virtual ~Workspace() = default;
     virtual std::optional<RunningApplication> frontmostApplication() = 0;
+    // The process of the front application alone: asks nothing of the application itself, so it is quick
+    // whatever that program does (describing it may ask it over accessibility).
+    virtual std::optional<std::int32_t> frontmostProcess() {
+        const std::optional<RunningApplication> front = frontmostApplication();
+        return front ? std::optional<std::int32_t>(front->processIdentifier) : std::nullopt;
+    }
     virtual std::optional<RunningApplication> runningApplication(std::int32_t pid) = 0;
     // Brings the application's windows to the front; false when it cannot be done.
     virtual bool activate(std::int32_t pid) = 0;

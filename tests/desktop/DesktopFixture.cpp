@@ -77,6 +77,52 @@ bool popUpHasTheKeyboard(qint64 pid) {
     return popUp;
 }
 
+SlowProgram::SlowProgram(int windows, int lateMs) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("ASAN_OPTIONS"));
+    env.remove(QStringLiteral("LSAN_OPTIONS"));
+    process_.setProcessEnvironment(env);
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start(testBinary(QStringLiteral("quenmar_slow_answering_target")),
+                   {QStringLiteral("--windows"), QString::number(windows), QStringLiteral("--late"),
+                    QString::number(lateMs)});
+    if (process_.waitForStarted(5000) && said("ready", 15.0)) pid_ = std::int32_t(process_.processId());
+}
+
+SlowProgram::~SlowProgram() {
+    if (process_.state() == QProcess::NotRunning) return;
+    process_.kill();
+    process_.waitForFinished(5000);
+}
+
+bool SlowProgram::focusSurface() {
+    auto* workspace = static_cast<platform::X11Workspace*>(desktop().workspace);
+    return pid_ > 0 &&
+           waitUntil([&] { return workspace->activateWindow(pid_, QStringLiteral("Slow surface")); }, 5.0) &&
+           said("slow", 5.0);
+}
+
+double SlowProgram::lastAnswered() {
+    out_ += process_.readAllStandardOutput();
+    const QList<QByteArray> lines = out_.split('\n');
+    double last = 0;
+    // The last piece is a line not yet ended.
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i].startsWith("answered ")) last = std::max(last, lines[i].mid(9).toDouble());
+    }
+    return last;
+}
+
+bool SlowProgram::said(const QByteArray& line, double timeout) {
+    return waitUntil(
+               [&] {
+                   out_ += process_.readAllStandardOutput();
+                   return out_.split('\n').contains(line) || process_.state() != QProcess::Running;
+               },
+               timeout) &&
+           process_.state() == QProcess::Running;
+}
+
 bool waitUntil(const std::function<bool()>& condition, double timeout) {
     auto& clock = platform::systemClock();
     const double deadline = clock.now() + timeout;

@@ -87,6 +87,32 @@ private:
     bool accessible_ = true;
 };
 
+// The program that answers every accessibility call late (targets/SlowAnsweringTarget.c), with `windows`
+// windows of many objects showing and none active, each call answered `lateMs` late once its drawn surface
+// has the focus. Stopped by its own process id when destroyed.
+class SlowProgram {
+public:
+    SlowProgram(int windows, int lateMs);
+    ~SlowProgram();
+    SlowProgram(const SlowProgram&) = delete;
+    SlowProgram& operator=(const SlowProgram&) = delete;
+
+    std::int32_t pid() const { return pid_; }
+    // What its surface copies.
+    static QString copied() { return QStringLiteral("the surface's copied words"); }
+    // Gives its surface the keyboard focus and waits until the program answers late.
+    bool focusSurface();
+    // When it answered its last call, on the monotonic clock in milliseconds; 0 when it answered none.
+    double lastAnswered();
+
+private:
+    bool said(const QByteArray& line, double timeout);
+
+    QProcess process_;
+    QByteArray out_;
+    std::int32_t pid_ = 0;
+};
+
 // Polls `condition` while processing events, at most `timeout` seconds.
 bool waitUntil(const std::function<bool()>& condition, double timeout = 5.0);
 

@@ -31,6 +31,8 @@ QString executableOf(RealProgram program) {
             return QStringLiteral("firefox-esr");
         case RealProgram::epiphanyTextarea:
             return QStringLiteral("epiphany");
+        case RealProgram::gnomeTextEditor:
+            return QStringLiteral("gnome-text-editor");
     }
     return {};
 }
@@ -201,6 +203,8 @@ QString realProgramName(RealProgram program) {
             return QStringLiteral("Firefox ESR, contenteditable");
         case RealProgram::epiphanyTextarea:
             return QStringLiteral("Epiphany, textarea");
+        case RealProgram::gnomeTextEditor:
+            return QStringLiteral("GNOME Text Editor");
     }
     return {};
 }
@@ -209,19 +213,31 @@ bool realProgramInstalled(RealProgram program) {
     return !QStandardPaths::findExecutable(executableOf(program)).isEmpty();
 }
 
-RealProgramTarget::RealProgramTarget(RealProgram program) : program_(program) {
+RealProgramTarget::RealProgramTarget(RealProgram program, int documents) : program_(program) {
     if (!dir_.isValid()) return;
     QProcessEnvironment env = programEnvironment(dir_.path());
     QStringList arguments;
     const QString document = dir_.filePath(QStringLiteral("document.txt"));
+    QStringList others;
+    for (int i = 1; i < documents; ++i) {
+        others << dir_.filePath(QStringLiteral("document%1.txt").arg(i));
+        if (!writeFile(others.last(), QByteArray("document ") + QByteArray::number(i))) return;
+    }
     switch (program) {
         case RealProgram::mousepad:
             if (!writeFile(document, {})) return;
-            arguments = {QStringLiteral("--disable-server"), document};
+            arguments = QStringList{QStringLiteral("--disable-server")} + others + QStringList{document};
             break;
         case RealProgram::gedit:
             if (!writeFile(document, {})) return;
-            arguments = {QStringLiteral("--standalone"), document};
+            arguments = QStringList{QStringLiteral("--standalone")} + others + QStringList{document};
+            break;
+        case RealProgram::gnomeTextEditor:
+            if (!writeFile(document, {})) return;
+            // Its drafts and the documents it restores live in the data folder, which the session shares.
+            env.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath(QStringLiteral("data")));
+            env.insert(QStringLiteral("XDG_STATE_HOME"), dir_.filePath(QStringLiteral("state")));
+            arguments = QStringList{QStringLiteral("--standalone")} + others + QStringList{document};
             break;
         case RealProgram::firefoxTextarea:
         case RealProgram::firefoxContentEditable: {

@@ -14,6 +14,9 @@ int main(int argc, char** argv) {
     // the foreground: started in the background by a shell without job control, this process ignores INT,
     // and a program keeps a signal that was ignored when it started.
     for (const int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, SIG_DFL);
+    // As the programs run it: the event loop leaves GLib alone to the accessibility thread
+    // (platform/linux/ApplicationThreadCalls.h).
+    qputenv("QT_NO_GLIB", QByteArrayLiteral("1"));
     QCoreApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

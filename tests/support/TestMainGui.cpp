@@ -24,6 +24,9 @@ int main(int argc, char** argv) {
     // A test at a larger font raises the screens' font resolution (ScaledApplicationFont): with Qt's own
     // scaling off, the resolution, not the pixel ratio, grows, as on the desktops the program is tested on.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", QByteArrayLiteral("0"));
+    // As the programs run it: the event loop leaves GLib alone to the accessibility thread
+    // (platform/linux/ApplicationThreadCalls.h).
+    qputenv("QT_NO_GLIB", QByteArrayLiteral("1"));
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setPalette(QApplication::style()->standardPalette());

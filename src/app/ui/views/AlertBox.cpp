@@ -50,6 +50,9 @@ AlertBox::AlertBox(const Alert& alert, QWidget* parent) : QMessageBox(parent) {
     setText(QStringLiteral("<b>%1</b>")
                 .arg(alert.title.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br>"))));
     if (!alert.text.isEmpty()) setInformativeText(Qt::convertFromPlainText(alert.text, Qt::WhiteSpaceNormal));
+    // The title bar names the alert by its own title, on one line (the program's name alone says nothing of
+    // which question waits).
+    setWindowTitle(alert.title.simplified());
     // A reader is told the texts as typed: without these it reads the markup above, tags and all.
     setAccessibleName(alert.title);
     setAccessibleDescription(alert.text);
