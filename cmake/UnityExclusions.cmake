@@ -18,6 +18,7 @@ set(QUENMAR_UNITY_EXCLUDED
   src/platform/linux/XlibTrayColors.cpp
   src/selection/QuenmarAccessibilityServiceSystem.cpp
   tests/app/knowledge/KnowledgeWebsiteFixtures.cpp
+  tests/app/shell/AlertsAbovePanelDesktopTest.cpp  # the accessibility reader's header, and Xlib's macros
   tests/app/shell/ClipboardHoldDesktopTest.cpp  # the accessibility reader's header leaves `signals` undefined
   tests/app/shell/StuckKeyringEndingDesktopTest.cpp  # the same
   tests/desktop/BackendsDesktopTest.cpp

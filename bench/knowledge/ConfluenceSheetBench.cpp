@@ -9,7 +9,7 @@
 #include "app/knowledge/views/KnowledgeConfluenceSheet.h"
 #include "app/knowledge/views/KnowledgeReportView.h"
 #include "app/knowledge/views/KnowledgeSheetWindow.h"
-#include "app/ui/Dialogs.h"
+#include "knowledge/NoDialogs.h"
 #include "support/FakeExtensionRuns.h"
 
 #include <QApplication>
@@ -25,19 +25,6 @@
 using namespace quenmar;
 
 namespace {
-
-// Never asked: the address is https.
-class NoDialogs final : public ui::Dialogs {
-public:
-    ui::AlertAnswer runAlert(const ui::Alert&) override { return ui::noButton; }
-    std::optional<QStringList> runOpenPanel(const ui::OpenPanel&) override { return std::nullopt; }
-    std::optional<QString> runSavePanel(const ui::SavePanel&) override { return std::nullopt; }
-    void beginAlertSheet(const ui::Alert&, QObject*, std::function<void(ui::AlertAnswer)>) override {}
-    void beginOpenPanelSheet(const ui::OpenPanel&, QObject*,
-                             std::function<void(std::optional<QStringList>)>) override {}
-    void beginSavePanelSheet(const ui::SavePanel&, QObject*,
-                             std::function<void(std::optional<QString>)>) override {}
-};
 
 QString longResult(int lines) {
     QJsonArray notRead;
@@ -71,7 +58,7 @@ int main(int argc, char** argv) {
     form.chosenSpaces = {QStringLiteral("OPS")};
     auto session =
         std::make_shared<KnowledgeConfluenceSession>(KnowledgeConfluenceSession::Kind::add(), runs, form);
-    NoDialogs dialogs;
+    bench::NoDialogs dialogs;
     KnowledgeSheetWindow* sheet = KnowledgeConfluenceSheet::present(session, nullptr, dialogs, {});
     auto* report = sheet->findChild<KnowledgeReportView*>();
 

@@ -7,6 +7,7 @@
 
 #include "app/knowledge/KnowledgeWebsiteSession.h"
 #include "app/knowledge/views/KnowledgeWebsiteSheetView.h"
+#include "knowledge/NoDialogs.h"
 #include "support/FakeExtensionRuns.h"
 
 #include <QApplication>
@@ -66,7 +67,8 @@ int main(int argc, char** argv) {
         auto session = std::make_shared<KnowledgeWebsiteSession>(
             KnowledgeWebsiteSession::Kind::add(), runs,
             KnowledgeWebsiteForm{.name = "docs", .url = "https://docs.example.com/guide/"}, false);
-        KnowledgeWebsiteSheetView view(session);
+        bench::NoDialogs dialogs;
+        KnowledgeWebsiteSheetView view(session, dialogs);
         view.show();
         drain();
 

@@ -2,6 +2,7 @@
 
 #include "bridge/BridgeProgram.h"
 #include "platform/Desktop.h"
+#include "platform/linux/ApplicationThreadCalls.h"
 #include "platform/linux/EndingSignals.h"
 #include "platform/linux/LinuxDesktop.h"
 #include "selection/ClipboardHold.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
         // the user's arguments: Qt would read its own options out of the replacement text.
         static int applicationArgc = 1;
         static char* applicationArgv[] = {argv[0], nullptr};
+        platform::keepApplicationLoopOffGlib();
         auto application = std::make_shared<QCoreApplication>(applicationArgc, applicationArgv);
         endOnSignals(*application, streams);
         if (!platform::displayReachable()) {

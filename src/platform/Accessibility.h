@@ -128,9 +128,18 @@ public:
     // One deadline for every call of a read, however many walks and calls it takes: from beginRead until
     // the matching endRead, a call that would start past `seconds` from the outermost beginRead fails at
     // once with kAXErrorCannotComplete, and none waits longer than what is left. A program that answers
-    // slowly then costs the read no more than that. Nested reads keep the outermost deadline.
+    // slowly then costs the read no more than that. Nested reads keep the outermost deadline. The deadline
+    // is the calling thread's: reads on other threads meanwhile have their own.
     virtual void beginRead(double seconds) { (void)seconds; }
     virtual void endRead() {}
+
+    // Whether calls into the application of `pid` are answered at once that they cannot complete, for a
+    // while (it ran a call out of time, or answered a read's calls late one after another): asking it again
+    // in a moment gains nothing.
+    virtual bool answersNothingForNow(std::int32_t pid) {
+        (void)pid;
+        return false;
+    }
 };
 
 // beginRead and endRead around a scope.

@@ -17,9 +17,6 @@ struct RunningApplication {
     std::optional<QString> bundleIdentifier;  // a stable identifier of the application, when it has one
     std::optional<QString> localizedName;     // the name shown to users, when known
     ApplicationFamily family = ApplicationFamily::other;
-    // The process shows no window of its own: a daemon or a tray applet, nothing a person works in. False
-    // where that is not known.
-    bool windowless = false;
     friend bool operator==(const RunningApplication&, const RunningApplication&) = default;
 };
 
@@ -27,6 +24,12 @@ class Workspace {
 public:
     virtual ~Workspace() = default;
     virtual std::optional<RunningApplication> frontmostApplication() = 0;
+    // The process of the front application alone: asks nothing of the application itself, so it is quick
+    // whatever that program does (describing it may ask it over accessibility).
+    virtual std::optional<std::int32_t> frontmostProcess() {
+        const std::optional<RunningApplication> front = frontmostApplication();
+        return front ? std::optional<std::int32_t>(front->processIdentifier) : std::nullopt;
+    }
     virtual std::optional<RunningApplication> runningApplication(std::int32_t pid) = 0;
     // Brings the application's windows to the front; false when it cannot be done.
     virtual bool activate(std::int32_t pid) = 0;

@@ -70,8 +70,9 @@ AppSelectionSession::AppSelectionSession(std::shared_ptr<MacOSAccessibilityAdapt
 bool anotherProgramInFront(platform::Workspace* workspace, std::optional<std::int32_t> target,
                            std::int32_t ownProcess) {
     if (!target || !workspace) return false;
-    const std::optional<platform::RunningApplication> front = workspace->frontmostApplication();
-    return front && front->processIdentifier != *target && front->processIdentifier != ownProcess;
+    // The process alone: asked often, on the main thread, it must not wait on the program in front.
+    const std::optional<std::int32_t> front = workspace->frontmostProcess();
+    return front && *front != *target && *front != ownProcess;
 }
 
 BridgeResult<void> AppSelectionSession::replaceIfCurrentOnceAnswering(const QString& replacement) {

@@ -167,11 +167,12 @@ QString BridgeError::message() const {
             return writeSentence(WriteCheck::pasteNotTaken) +
                    QStringLiteral(" Select the text and try again.");
         case Case::terminalCopyInterrupts:
+            // These terminals have no copy command of their own: what is selected in them is the primary
+            // selection, which the middle mouse button pastes.
             return QStringLiteral(
-                "This terminal would take Ctrl+C as an interrupt, so Quenmar cannot copy from it. Copy the "
-                "text "
-                "with the terminal's own copy command and rewrite it in an editor, or use a terminal that "
-                "exposes its text.");
+                "This terminal would take Ctrl+C as an interrupt, so Quenmar cannot copy from it. What you "
+                "select in it is ready to paste with the middle mouse button: paste it into an editor that "
+                "way and rewrite it there.");
         case Case::terminalSelectionNotReplaceable:
             return writeSentence(WriteCheck::terminal);
         case Case::pastesBesideSelection:

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -16,17 +15,17 @@ using namespace platform;
 
 namespace {
 
-// How long a look at another owner's contents may take off the main thread: it holds the pasteboard's
+// How long one look at another owner's contents may take off the main thread: it holds the pasteboard's
 // lock, which every other use of the pasteboard waits for.
 constexpr double kLookTimeout = 0.2;
-constexpr quint32 kEncodingMagic = 0x51484331;   // "QHC1"
-constexpr quint32 kAwaitedMagic = 0x51485731;    // "QHW1": the paste is still awaited
-constexpr char kAwaitedUntilPrefix[] = "QHU1 ";  // then the monotonic clock's milliseconds, in decimal
+constexpr quint32 kEncodingMagic = 0x51484331;  // "QHC1"
+constexpr quint32 kAwaitedMagic = 0x51485731;   // "QHW1": the paste is still awaited
 
 struct Registry {
     std::mutex mutex;
     std::vector<std::weak_ptr<ClipboardHold>> holds;
 
+    // Copied out: no lock of the registry is held while a hold or the pasteboard is used.
     std::vector<std::shared_ptr<ClipboardHold>> live() {
         std::lock_guard lock(mutex);
         std::erase_if(holds, [](const auto& hold) { return hold.expired(); });
@@ -41,6 +40,16 @@ struct Registry {
 Registry& registry() {
     static Registry instance;
     return instance;
+}
+
+// The first text of the contents, where they have one.
+std::optional<QByteArray> textOf(const QList<PasteboardItemData>& items) {
+    for (const auto& item : items) {
+        for (const auto& [type, data] : item) {
+            if (type == pasteboard::StringType) return data;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -64,28 +73,33 @@ const ClipboardHold::Row ClipboardHold::kRows[] = {
     // Nothing of ours can be pasted any more.
     {kWaiting, Event::boundOver, Phase::closing, Effect::restoreWhenDue},
     // The operation is over (a read) or was given up (a paste whose keys could not be sent): what it saved
-    // goes back at once.
+    // goes back at once; a read watches afterwards.
     {kWaiting, Event::putBack, Phase::ended, Effect::restore},
-    // A read that got the target's copy: the person's contents go back, and again should another program
-    // take that copy over in their place a moment later.
-    {in(Phase::looking), Event::copyRead, Phase::watching, Effect::restore},
-    {in(Phase::watching), Event::copyTakenOver, Phase::watching, Effect::restoreAgain},
-    {in(Phase::watching), Event::watchOver, Phase::ended, Effect::done},
-    // Someone else's copy is theirs to keep.
+    {in(Phase::looking), Event::copyRead, Phase::ended, Effect::restore},
+    // The person's copy is theirs to keep.
     {kLive, Event::clipboardTaken, Phase::ended, Effect::keepTheirs},
     // A later operation of ours holds the person's contents now, and gives them back in its turn.
-    {kLive, Event::takenOver, Phase::ended, Effect::handOn},
-    // The end is due: the person's contents go back where nothing else was put meanwhile.
-    {in(Phase::closing), Event::endDue, Phase::ended, Effect::restoreIfOurs},
+    {kLive | in(Phase::watching), Event::takenOver, Phase::ended, Effect::handOn},
+    // The end is due: the person's contents go back unless they copied meanwhile, and the watch begins.
+    {in(Phase::closing), Event::endDue, Phase::ended, Effect::restoreIfOursAndWatch},
     // This process ends: a paste that may still be handled keeps the rewrite on the clipboard for the rest
-    // of its time, then the person's contents come back; whatever else it holds goes back now.
+    // of its time, then the person's contents come back; whatever else it holds goes back now; what is left
+    // of the watch goes on after the process.
     {kWaiting, Event::processEnding, Phase::ended, Effect::restoreAfterPaste},
-    {kLive, Event::processEnding, Phase::ended, Effect::restoreIfOurs},
-    // A read's watch when the process ends: the person's contents are back, unless the target's copy was
-    // taken over in their place since.
-    {in(Phase::watching), Event::processEnding, Phase::ended, Effect::restoreIfCopyTaken},
+    {in(Phase::closing), Event::processEnding, Phase::ended, Effect::restoreIfOursAndHandOn},
+    {in(Phase::watching), Event::processEnding, Phase::ended, Effect::settleAndHandOn},
     // The wait's owner went away while the process goes on: nobody is left to finish it later.
     {kLive, Event::waitAbandoned, Phase::ended, Effect::restoreIfOurs},
+    // Waiting: something of ours but the rewrite came in its place (a copy the target owed an earlier read,
+    // a clipboard manager's late takeover of it): the rewrite goes there again.
+    {in(Phase::looking), Event::stagedAgain, Phase::looking, Effect::restage},
+    {in(Phase::awaitingRead), Event::stagedAgain, Phase::awaitingRead, Effect::restage},
+    {in(Phase::awaitingLatePaste), Event::stagedAgain, Phase::awaitingLatePaste, Effect::restage},
+    // Watching: something of ours stands in their place again, or the person copied; the watch's end, or a
+    // later operation, takes a last look.
+    {in(Phase::watching), Event::takeoverSeen, Phase::watching, Effect::restoreAgain},
+    {in(Phase::watching), Event::personCopied, Phase::watching, Effect::keepPersonsCopy},
+    {in(Phase::watching), Event::watchOver, Phase::ended, Effect::settleWatch},
 };
 
 double ClipboardHold::longestHoldFrom(const char* milliseconds) {
@@ -101,6 +115,7 @@ double ClipboardHold::longestHold() {
     static const double bound = longestHoldFrom(std::getenv("QUENMAR_CLIPBOARD_HOLD_BOUND_MS"));
     return bound;
 }
+
 
 ClipboardHold::ClipboardHold(Token, Pasteboard& pasteboard, PasteboardSnapshot person, Purpose purpose,
                              std::optional<std::int32_t> target, QList<std::int32_t> targetNumbers)
@@ -129,17 +144,21 @@ std::optional<PasteboardSnapshot> ClipboardHold::takeOver(Pasteboard& pasteboard
     // The newest first: it stands on the clipboard, if any does.
     std::reverse(holds.begin(), holds.end());
     for (const auto& hold : holds) {
-        if (&hold->pasteboard_ != &pasteboard || hold->ending()) continue;
-        // A read's watch ends where a later operation begins: what it watched for is no longer the question.
-        if (hold->phaseNow() == Phase::watching) {
+        if (&hold->pasteboard_ != &pasteboard) continue;
+        const Phase phase = hold->phaseNow();
+        if (phase == Phase::ended) continue;
+        // A watch ends where a later operation begins, after its last look: the person's contents stand
+        // on the clipboard then, or their own copy does.
+        if (phase == Phase::watching) {
             hold->fire(Event::watchOver);
             continue;
         }
         {
             std::lock_guard lock(hold->mutex_);
-            if (hold->awaitedLocked()) continue;  // never taken over: see pasteAwaited
+            if (hold->awaitedLocked() || hold->stagedCount_ < 0) continue;  // see pasteAwaited
         }
-        if (hold->whose(kLookTimeout) != Whose::ours) continue;
+        // The person's copy stands there: the later operation saves it itself.
+        if (hold->theirsOver(kLookTimeout)) continue;
         const PasteboardSnapshot person = hold->personNow();
         if (!hold->fire(Event::takenOver).applied) continue;  // it ended meanwhile
         return person;
@@ -187,7 +206,7 @@ void ClipboardHold::endForProcess() {
     // Another thread's effect finishes first; on this thread, the end may come from within an effect's own
     // last look (the event loop runs while another program is asked for its contents, and answers the
     // signal that ends the process there). The hold has ended already then, but its put-back has not run,
-    // and the process does not return to it: it runs now.
+    // and the process does not return to it: it runs now, and hands on what is left of the watch.
     std::lock_guard order(orderMutex_);
     Effect interrupted = Effect::none;
     {
@@ -195,46 +214,32 @@ void ClipboardHold::endForProcess() {
         interrupted = carrying_;
         carrying_ = Effect::none;
     }
-    if (interrupted == Effect::restoreIfOurs || interrupted == Effect::restoreIfCopyTaken) {
-        carryOut(interrupted);
-        return;
+    switch (interrupted) {
+        case Effect::restoreIfOurs:
+        case Effect::restoreIfOursAndWatch:
+            carryOut(Effect::restoreIfOursAndHandOn);
+            return;
+        case Effect::settleWatch:
+            carryOut(Effect::settleAndHandOn);
+            return;
+        default:
+            fire(Event::processEnding);
     }
-    fire(Event::processEnding);
 }
 
 PasteboardItem ClipboardHold::itemFor(const std::shared_ptr<PasteboardConsumptionTracker>& tracker) {
     PasteboardItem item;
     item.promisedTypes = {pasteboard::StringType};
-    item.unlistedTypes = {pasteboard::HeldContentsType};
-    const std::weak_ptr<ClipboardHold> weak = weak_from_this();
     // The item keeps its tracker for as long as it is on the pasteboard: a target that reads after the hold
     // let go of it must still get the text.
-    item.provider = [tracker, weak](const QString& type) -> QByteArray {
-        if (type != pasteboard::HeldContentsType) return tracker->provideData(type);
-        const auto hold = weak.lock();
-        if (!hold) return {};
-        std::lock_guard lock(hold->mutex_);
-        // While the paste may still be handled, the rewrite stays where it is: the asking operation waits
-        // or declines.
-        // The same once this process ended and left the rewrite for a late paste: what outlives the
-        // process serves this answer to the bound, never the person's contents.
-        if (hold->awaitedLocked() || hold->keptForLatePaste_) return awaitedAnswer();
-        hold->heirGiven_ = true;
-        return encode(hold->person_);
-    };
-    item.onRead = [weakTracker = std::weak_ptr<PasteboardConsumptionTracker>(tracker), weak](
+    item.provider = [tracker](const QString& type) { return tracker->provideData(type); };
+    item.onRead = [weakTracker = std::weak_ptr<PasteboardConsumptionTracker>(tracker)](
                       const QString& type, const QList<std::int32_t>& readers) {
-        if (type == pasteboard::HeldContentsType) {
-            if (const auto hold = weak.lock()) hold->noteHeirRead(readers);
-        } else if (const auto t = weakTracker.lock()) {
-            t->noteRead(type, readers);
-        }
+        if (const auto t = weakTracker.lock()) t->noteRead(type, readers);
     };
-    item.data = {
-        {pasteboard::ConcealedType, QByteArray()},
-        {pasteboard::TransientType, QByteArray()},
-        {pasteboard::StagedType, awaitedUntilMark(std::chrono::steady_clock::now() +
-                                                  std::chrono::milliseconds(qint64(longestHold() * 1000)))}};
+    item.data = {{pasteboard::ConcealedType, QByteArray()},
+                 {pasteboard::TransientType, QByteArray()},
+                 {pasteboard::StagedType, QByteArray()}};
     return item;
 }
 
@@ -243,11 +248,48 @@ void ClipboardHold::staged(std::shared_ptr<PasteboardConsumptionTracker> tracker
     tracker->whenConsumed([weak = weak_from_this()] {
         if (const auto hold = weak.lock()) hold->condition_.notify_all();
     });
-    std::lock_guard lock(mutex_);
-    tracker_ = std::move(tracker);
-    stagedCount_ = changeCount;
-    clock_ = &clock;
-    stagedAt_ = clock.now();
+    std::int64_t since = 0;
+    {
+        std::lock_guard lock(mutex_);
+        // What it holds is ours: the empty item before a copy, the rewrite.
+        const QByteArray text = purpose_ == Purpose::copy ? QByteArray("") : tracker->data();
+        if (!ours_.contains(text)) ours_.append(text);
+        tracker_ = std::move(tracker);
+        if (startCount_ < 0) startCount_ = changeCount;
+        since = startCount_;
+        stagedCount_ = changeCount;
+        clock_ = &clock;
+        stagedAt_ = clock.now();
+    }
+    // Another process of ours asks this one, the newest to hold the person's contents, for them. The answer
+    // is made with the pasteboard's lock held: it takes the holds' own locks only.
+    Pasteboard* board = &pasteboard_;
+    pasteboard_.offerHeldContents(
+        {[board](const QString&) -> QByteArray {
+             auto holds = registry().live();
+             std::reverse(holds.begin(), holds.end());
+             for (const auto& hold : holds) {
+                 if (&hold->pasteboard_ != board) continue;
+                 std::lock_guard lock(hold->mutex_);
+                 if (auto answer = hold->answerLocked()) return *answer;
+             }
+             return {};
+         },
+         [board](const QString&, const QList<std::int32_t>& askers) {
+             for (const auto& hold : registry().live()) {
+                 if (&hold->pasteboard_ == board) hold->noteHeirRead(askers);
+             }
+         },
+         since});
+}
+
+std::optional<QByteArray> ClipboardHold::answerLocked() {
+    if (stagedCount_ < 0 || phase_ == Phase::ended) return std::nullopt;
+    // While the paste may still be handled, the rewrite stays where it is: the asking operation waits or
+    // declines. The same once this process ended and left the rewrite for a late paste.
+    if (awaitedLocked() || keptForLatePaste_) return awaitedAnswer();
+    heirGiven_ = true;
+    return encode(person_);
 }
 
 ClipboardHold::Phase ClipboardHold::phaseNow() const {
@@ -255,9 +297,18 @@ ClipboardHold::Phase ClipboardHold::phaseNow() const {
     return phase_;
 }
 
+bool ClipboardHold::watching() const {
+    return phaseNow() == Phase::watching;
+}
+
 PasteboardSnapshot ClipboardHold::personNow() const {
     std::lock_guard lock(mutex_);
     return person_;
+}
+
+std::int64_t ClipboardHold::startCount() const {
+    std::lock_guard lock(mutex_);
+    return startCount_;
 }
 
 void ClipboardHold::keepInstead(PasteboardSnapshot newer) {
@@ -277,12 +328,9 @@ ClipboardHold::Fired ClipboardHold::fire(Event event) {
     {
         std::lock_guard lock(mutex_);
         applied = transitionLocked(event, effect);
+        if (applied) carrying_ = effect;
     }
     if (applied) {
-        {
-            std::lock_guard lock(mutex_);
-            carrying_ = effect;
-        }
         carryOut(effect);
         std::lock_guard lock(mutex_);
         carrying_ = Effect::none;
@@ -304,98 +352,139 @@ bool ClipboardHold::transitionLocked(Event event, Effect& effect) {
     return false;
 }
 
+void ClipboardHold::restoreAndWatch() {
+    personNow().restore(pasteboard_);
+    // Read before the lock: the pasteboard's own lock is never taken under the hold's.
+    const std::int64_t count = pasteboard_.changeCount();
+    {
+        std::lock_guard lock(mutex_);
+        watchedFrom_ = count;
+        watchStartedAt_ = clock_->now();
+    }
+    end(Ending::restored, Phase::watching);
+}
+
 void ClipboardHold::carryOut(Effect effect) {
     switch (effect) {
         case Effect::none:
         case Effect::restoreWhenDue:
+        case Effect::keepPersonsCopy:  // lookWhileWatching stored their copy before firing
             return;
         case Effect::restore:
+            if (purpose_ == Purpose::copy) return restoreAndWatch();
             personNow().restore(pasteboard_);
-            if (phaseNow() == Phase::watching) {
-                // Read before the lock: the pasteboard's own lock is never taken under the hold's.
-                const std::int64_t count = pasteboard_.changeCount();
-                std::lock_guard lock(mutex_);
-                restoredCount_ = count;
-                return;
-            }
-            end(Ending::restored);
-            return;
-        case Effect::restoreAgain: {
-            personNow().restore(pasteboard_);
-            const std::int64_t count = pasteboard_.changeCount();
-            std::lock_guard lock(mutex_);
-            restoredCount_ = count;
-            return;
-        }
-        case Effect::restoreAfterPaste: {
-            if (purpose_ == Purpose::copy) return carryOut(Effect::restoreIfOurs);
-            double left = 0;
-            {
-                std::lock_guard lock(mutex_);
-                left = longestHold() - (clock_->now() - stagedAt_);
-            }
-            if (left <= 0 || whose(kLookTimeout) == Whose::theirs) return carryOut(Effect::restoreIfOurs);
-            {
-                std::lock_guard lock(mutex_);
-                keptForLatePaste_ = true;
-            }
-            pasteboard_.putBackLater(personNow().items, left);
-            end(Ending::restored);
-            return;
-        }
+            return end(Ending::restored);
         case Effect::restoreIfOurs:
-            // The last look: given its time and the contents' whole size, so that only an owner that cannot
-            // answer at all leaves the question open, and then the person's contents come back.
-            if (whose(PasteboardSnapshot::limits.answerTimeout, PasteboardSnapshot::limits.maxBytes) !=
-                Whose::theirs) {
-                personNow().restore(pasteboard_);
-                end(Ending::restored);
-            } else {
-                end(handedOnToAnotherProcess() ? Ending::handedOn : Ending::newerCopyKept);
-            }
-            return;
-        case Effect::restoreIfCopyTaken: {
-            std::int64_t restored = -1;
-            QByteArray copied;
-            {
-                std::lock_guard lock(mutex_);
-                restored = restoredCount_;
-                copied = copiedText_;
-            }
-            // The last look: only someone's other copy stays; no answer in time is nobody's copy.
-            if (pasteboard_.changeCount() != restored &&
-                clipboardHoldsWithin(pasteboard_, copied, PasteboardSnapshot::limits.answerTimeout)
-                    .value_or(true))
-                personNow().restore(pasteboard_);
-            end(Ending::restored);
-            return;
-        }
+        case Effect::restoreIfOursAndWatch:
+        case Effect::restoreIfOursAndHandOn:
+            return restoreUnlessTheirs(effect);
+        case Effect::restoreAfterPaste:
+            return keepForLatePaste();
+        case Effect::restoreAgain:
+        case Effect::restage:
+            return putOursAgain(effect);
+        case Effect::settleWatch:
+        case Effect::settleAndHandOn:
+            lookWhileWatching(true);
+            if (effect == Effect::settleAndHandOn) handWatchOn();
+            return end(Ending::restored);
         case Effect::keepTheirs:
-            end(Ending::newerCopyKept);
-            return;
-        case Effect::done:
-            end(Ending::restored);
-            return;
+            return end(Ending::newerCopyKept);
         case Effect::handOn:
-            end(Ending::handedOn);
-            return;
+            return end(Ending::handedOn);
     }
 }
 
-void ClipboardHold::end(Ending ending) {
+void ClipboardHold::restoreUnlessTheirs(Effect effect) {
+    // The person's copy, or someone else's, stays; a later operation of ours that was given their contents
+    // has them.
+    if (handedOnToAnotherProcess()) return end(Ending::handedOn);
+    if (theirsOver(PasteboardSnapshot::limits.answerTimeout)) return end(Ending::newerCopyKept);
+    if (effect == Effect::restoreIfOursAndWatch) return restoreAndWatch();
+    personNow().restore(pasteboard_);
+    const std::int64_t count = pasteboard_.changeCount();
+    {
+        std::lock_guard lock(mutex_);
+        watchedFrom_ = count;
+        watchStartedAt_ = clock_->now();
+    }
+    if (effect == Effect::restoreIfOursAndHandOn) handWatchOn();
+    end(Ending::restored);
+}
+
+void ClipboardHold::keepForLatePaste() {
+    if (purpose_ == Purpose::copy) return restoreUnlessTheirs(Effect::restoreIfOursAndHandOn);
+    double left = 0;
+    std::int64_t since = 0;
+    {
+        std::lock_guard lock(mutex_);
+        left = longestHold() - (clock_->now() - stagedAt_);
+        since = startCount_;
+    }
+    if (left <= 0 || theirsOver(kLookTimeout) || handedOnToAnotherProcess())
+        return restoreUnlessTheirs(Effect::restoreIfOursAndHandOn);
+    {
+        std::lock_guard lock(mutex_);
+        keptForLatePaste_ = true;
+    }
+    pasteboard_.keepAfterEnd({personNow().items, left, kWatch, since, oursNow(), target_.value_or(0)});
+    end(Ending::restored);
+}
+
+void ClipboardHold::putOursAgain(Effect effect) {
+    // Watching, the person's contents over something of ours; waiting, the rewrite over something else of
+    // ours. Read before the lock: the pasteboard's own lock is never taken under the hold's.
+    if (effect == Effect::restoreAgain) {
+        personNow().restore(pasteboard_);
+    } else {
+        std::shared_ptr<PasteboardConsumptionTracker> tracker;
+        {
+            std::lock_guard lock(mutex_);
+            tracker = tracker_;
+        }
+        pasteboard_.clearContents();
+        if (!tracker || !pasteboard_.writeItems({itemFor(tracker)})) return;
+    }
+    const std::int64_t count = pasteboard_.changeCount();
+    std::lock_guard lock(mutex_);
+    (effect == Effect::restoreAgain ? watchedFrom_ : stagedCount_) = count;
+}
+
+void ClipboardHold::handWatchOn() {
+    double left = 0;
+    std::int64_t since = 0;
+    {
+        std::lock_guard lock(mutex_);
+        left = kWatch - (clock_->now() - watchStartedAt_);
+        since = startCount_;
+    }
+    if (left > 0 && since >= 0)
+        pasteboard_.keepAfterEnd({personNow().items, 0, left, since, oursNow(), target_.value_or(0)});
+}
+
+void ClipboardHold::end(Ending ending, Phase phase) {
     std::function<void(LateOutcome)> handler;
     LateOutcome outcome{ending, readByTarget()};
     {
         std::lock_guard lock(mutex_);
-        phase_ = Phase::ended;
-        if (ending_) return;
-        ending_ = ending;
-        if (lookedFor_) {
-            handler = std::move(lateHandler_);
-            lateHandler_ = {};
+        phase_ = phase;
+        if (!ending_) {
+            ending_ = ending;
+            if (lookedFor_) {
+                handler = std::move(lateHandler_);
+                lateHandler_ = {};
+            }
         }
     }
     condition_.notify_all();
+    if (phase == Phase::ended) {
+        // Nothing of this process holds the person's contents any more: nobody is to ask it for them.
+        const auto holds = registry().live();
+        const bool stillHeld = std::any_of(holds.cbegin(), holds.cend(), [this](const auto& hold) {
+            return &hold->pasteboard_ == &pasteboard_ && hold.get() != this && hold->phaseNow() != Phase::ended;
+        });
+        if (!stillHeld) pasteboard_.offerHeldContents({});
+    }
     if (handler) handler(outcome);
 }
 
@@ -405,13 +494,13 @@ std::optional<ClipboardHold::Ending> ClipboardHold::checked(bool seen) {
         // ends in now that its end is due, is this paste's late outcome, told by elapsed time, never as if
         // the rewrite were still kept.
         std::lock_guard lock(mutex_);
-        if (phase_ == Phase::closing || phase_ == Phase::ended) {
+        if (phase_ == Phase::closing || phase_ == Phase::watching || phase_ == Phase::ended) {
             lookedFor_ = true;
             return ending_;
         }
     }
-    if (!seen && whose(kLookTimeout) == Whose::theirs)
-        return fire(handedOnToAnotherProcess() ? Event::takenOver : Event::clipboardTaken).ending;
+    if (!seen && handedOnToAnotherProcess()) return fire(Event::takenOver).ending;
+    if (!seen && theirsOver(kLookTimeout)) return fire(Event::clipboardTaken).ending;
     return fire(seen ? Event::pasteSeen : Event::checkedUnseen).ending;
 }
 
@@ -420,11 +509,18 @@ void ClipboardHold::putBack() {
 }
 
 void ClipboardHold::copyRead(const QString& text) {
-    {
-        std::lock_guard lock(mutex_);
-        copiedText_ = text.toUtf8();
-    }
+    alsoOurs(text.toUtf8());
     fire(Event::copyRead);
+}
+
+QList<QByteArray> ClipboardHold::oursNow() const {
+    std::lock_guard lock(mutex_);
+    return ours_;
+}
+
+void ClipboardHold::alsoOurs(const QByteArray& text) {
+    std::lock_guard lock(mutex_);
+    if (!ours_.contains(text)) ours_.append(text);
 }
 
 void ClipboardHold::keepNewerCopy() {
@@ -465,41 +561,186 @@ bool ClipboardHold::whenLateOutcome(std::function<void(LateOutcome)> handler) {
     return true;
 }
 
-ClipboardHold::Whose ClipboardHold::whose(double timeout, qint64 maxBytes) {
-    std::int64_t stagedCount = -1;
-    std::shared_ptr<PasteboardConsumptionTracker> tracker;
+ClipboardHold::Since ClipboardHold::since(std::int64_t after) {
+    std::int64_t start = -1;
     {
         std::lock_guard lock(mutex_);
-        stagedCount = stagedCount_;
-        tracker = tracker_;
+        start = startCount_;
     }
-    const std::int64_t count = pasteboard_.changeCount();
-    if (count == stagedCount) return Whose::ours;
-    if (purpose_ == Purpose::copy) {
-        return target_ && PasteboardConsumptionTracker::isProcess(pasteboard_.ownerProcesses(), *target_,
-                                                                  targetNumbers_)
-                   ? Whose::ours
-                   : Whose::theirs;
+    if (start < 0) return Since::nothingNew;
+    Since verdict = Since::nothingNew;
+    for (const PasteboardOwnerChange& change : pasteboard_.changesSince(start)) {
+        if (change.count <= after) continue;
+        if (change.ours) {
+            verdict = Since::nothingNew;
+        } else if (change.byThePerson) {
+            verdict = Since::personsCopy;
+        } else if (target_ &&
+                   PasteboardConsumptionTracker::isProcess(change.processes, *target_, targetNumbers_)) {
+            // The target's own, nobody's hand on it: its copy for us (answered late), or what it pasted.
+            verdict = Since::targetsChange;
+        } else if (verdict == Since::nothingNew) {
+            // Nobody's hand made it: it takes over whatever stood before it (the person's copy, the target's
+            // change), or else is ours or someone else's, as what it holds tells.
+            verdict = Since::nobodysChange;
+        }
     }
-    if (!tracker) return Whose::theirs;
-    // The rewrite put there again by another program (some own what they just pasted, a clipboard manager
-    // keeps what it saw) still stands for the person's contents; anything else is a newer copy. Looked at
-    // once per change that answered; no lock is held across the read, during which the thread's events are
-    // handled.
+    return verdict;
+}
+
+bool ClipboardHold::theirsOver(double timeout) {
+    std::int64_t staged = -1;
     {
-        std::lock_guard lock(lookMutex_);
-        if (count == lookedAt_) return heldStaged_ ? Whose::ours : Whose::theirs;
+        std::lock_guard lock(mutex_);
+        staged = stagedCount_;
     }
-    const auto held = clipboardHoldsWithin(pasteboard_, tracker->data(), timeout, maxBytes);
-    if (!held) return Whose::unanswered;
-    std::lock_guard lock(lookMutex_);
-    lookedAt_ = count;
-    heldStaged_ = *held;
-    return *held ? Whose::ours : Whose::theirs;
+    if (staged < 0) return false;
+    switch (since(staged)) {
+        case Since::personsCopy:
+            return true;
+        case Since::nobodysChange: {
+            const auto ours = holdsOurs(timeout);
+            return ours && !*ours;
+        }
+        default:
+            return false;
+    }
 }
 
 bool ClipboardHold::overwritten() {
-    return ending() != Ending::restored && whose(kLookTimeout) == Whose::theirs;
+    return ending() != Ending::restored && theirsOver(kLookTimeout);
+}
+
+std::optional<bool> ClipboardHold::holdsOurs(double timeout) {
+    QList<QByteArray> ours;
+    std::optional<QByteArray> persons;
+    {
+        std::lock_guard lock(mutex_);
+        ours = ours_;
+        persons = textOf(person_.items);
+    }
+    qint64 longest = 0;
+    for (const QByteArray& text : ours) longest = std::max(longest, qint64(text.size()));
+    const auto items = pasteboard_.readAll({timeout, 8 * longest + 4096, std::min(timeout, 1.0)});
+    if (!items) return std::nullopt;
+    // Something we staged, kept by whoever took it over with its marker.
+    for (const auto& item : *items) {
+        if (std::any_of(item.cbegin(), item.cend(),
+                        [](const auto& entry) { return entry.first == pasteboard::StagedType; }))
+            return true;
+    }
+    const std::optional<QByteArray> text = textOf(*items);
+    // The person's own text is theirs, whatever else it is too.
+    return text && text != persons && ours.contains(*text);
+}
+
+std::optional<bool> ClipboardHold::holdsRewrite(double timeout) {
+    std::shared_ptr<PasteboardConsumptionTracker> tracker;
+    {
+        std::lock_guard lock(mutex_);
+        tracker = tracker_;
+    }
+    if (!tracker) return false;
+    const auto items = pasteboard_.readAll({timeout, 8 * qint64(tracker->data().size()) + 4096, std::min(timeout, 1.0)});
+    if (!items) return std::nullopt;
+    return textOf(*items) == tracker->data();
+}
+
+void ClipboardHold::lookWhileWaiting(Phase phase) {
+    std::int64_t staged = -1;
+    {
+        std::lock_guard lock(mutex_);
+        staged = stagedCount_;
+    }
+    const std::int64_t now = pasteboard_.changeCount();
+    if (staged < 0 || now == staged) return;
+    {
+        // What stands now was judged at an earlier look.
+        std::lock_guard lock(mutex_);
+        if (waitLookedAt_ == now) return;
+    }
+    const auto judged = [&] {
+        std::lock_guard lock(mutex_);
+        waitLookedAt_ = now;
+    };
+    const Since verdict = since(staged);
+    // While the write looks for its paste, it tells a copy over the rewrite itself.
+    if (verdict == Since::personsCopy) {
+        if (phase == Phase::awaitingLatePaste) fire(Event::clipboardTaken);
+        return;
+    }
+    if (verdict == Since::nothingNew) return;
+    // The rewrite taken over stands for it; something else of ours goes, the rewrite in its place again; an
+    // owner that does not answer decides nothing yet.
+    const auto rewrite = holdsRewrite(kLookTimeout);
+    if (!rewrite) return;
+    if (*rewrite) return judged();
+    if (verdict == Since::targetsChange) return (void)fire(Event::stagedAgain);
+    const auto ours = holdsOurs(kLookTimeout);
+    if (!ours) return;
+    judged();
+    if (*ours) {
+        fire(Event::stagedAgain);
+    } else if (phase == Phase::awaitingLatePaste) {
+        fire(Event::clipboardTaken);  // someone else's
+    }
+}
+
+void ClipboardHold::lookWhileWatching(bool last) {
+    std::int64_t from = -1;
+    {
+        std::lock_guard lock(mutex_);
+        from = watchedFrom_;
+    }
+    // Read first: a change after it is judged at the next look.
+    const std::int64_t now = pasteboard_.changeCount();
+    if (now == from) return;
+    auto settled = [&] {
+        std::lock_guard lock(mutex_);
+        if (watchedFrom_ == from) watchedFrom_ = now;
+    };
+    auto putRight = [&] {
+        if (last) {
+            personNow().restore(pasteboard_);
+        } else {
+            fire(Event::takeoverSeen);
+        }
+    };
+    switch (since(from)) {
+        case Since::nothingNew:
+            return settled();
+        case Since::personsCopy: {
+            // Their copy is what comes back from now on, over a later change of ours. At the last look it
+            // simply stays; one that cannot be saved ends the watch: nothing may be put over it.
+            if (last) return;
+            auto copy = PasteboardSnapshot::capture(pasteboard_);
+            if (copy && pasteboard_.changeCount() != now) return;  // changed again meanwhile: next look
+            if (!copy) {
+                fire(Event::watchOver);
+                return;
+            }
+            {
+                std::lock_guard lock(mutex_);
+                if (watchedFrom_ != from) return;
+                person_ = std::move(*copy);
+                watchedFrom_ = now;
+            }
+            fire(Event::personCopied);
+            return;
+        }
+        case Since::targetsChange:
+            // The target answering a copy key of ours late, or taking its copy back: not theirs.
+            return putRight();
+        case Since::nobodysChange: {
+            // Something of ours taken over late (the target's copy, the rewrite) goes; anything else nobody's
+            // hand made (a clipboard manager's copy of their contents, someone else's doing) stays. An owner
+            // that does not answer decides nothing until the last look, where nothing is known to be ours.
+            const auto ours = holdsOurs(last ? PasteboardSnapshot::limits.answerTimeout : kLookTimeout);
+            if (!ours && !last) return;
+            if (ours && *ours) return putRight();
+            return settled();
+        }
+    }
 }
 
 bool ClipboardHold::handedOnToAnotherProcess() {
@@ -513,11 +754,12 @@ bool ClipboardHold::handedOnToAnotherProcess() {
     }
     // The process that was given the person's contents changed the clipboard since: it staged its own item
     // in their place. Where the desktop cannot tell who asked or who changed it, the ask is all there is.
-    const auto changes = pasteboard_.ownerProcessesSince(stagedCount);
+    const auto changes = pasteboard_.changesSince(stagedCount);
     return std::any_of(changes.cbegin(), changes.cend(), [&](const PasteboardOwnerChange& change) {
-        return heirs.isEmpty() || change.processes.isEmpty() ||
-               std::any_of(change.processes.cbegin(), change.processes.cend(),
-                           [&](std::int32_t process) { return heirs.contains(process); });
+        return !change.ours &&
+               (heirs.isEmpty() || change.processes.isEmpty() ||
+                std::any_of(change.processes.cbegin(), change.processes.cend(),
+                            [&](std::int32_t process) { return heirs.contains(process); }));
     });
 }
 
@@ -530,9 +772,8 @@ bool ClipboardHold::due(double elapsed, double graceWait) {
     std::optional<Event> event;
     {
         std::lock_guard lock(mutex_);
-        if (phase_ == Phase::watching) {
-            if (stopped_ || elapsed >= graceWait) event = Event::watchOver;
-        } else if (!stopped_ && phase_ != Phase::closing && phase_ != Phase::ended) {
+        if (!stopped_ && (phase_ == Phase::looking || phase_ == Phase::awaitingRead ||
+                          phase_ == Phase::awaitingLatePaste)) {
             if (elapsed >= longestHold()) {
                 event = Event::boundOver;
             } else if (phase_ == Phase::awaitingRead) {
@@ -546,8 +787,7 @@ bool ClipboardHold::due(double elapsed, double graceWait) {
     }
     if (event) fire(*event);
     std::lock_guard lock(mutex_);
-    if (phase_ == Phase::watching) return false;
-    return stopped_ || phase_ == Phase::closing || phase_ == Phase::ended;
+    return stopped_ || phase_ == Phase::closing || phase_ == Phase::watching || phase_ == Phase::ended;
 }
 
 void ClipboardHold::waitForEvent(double seconds) {
@@ -559,24 +799,18 @@ void ClipboardHold::waitForEvent(double seconds) {
 void ClipboardHold::look() {
     const Phase phase = phaseNow();
     if (phase == Phase::ended) return;
-    if (phase == Phase::watching) {
-        lookForTakenCopy();
+    // A later operation of ours that was given the person's contents took them over.
+    if (handedOnToAnotherProcess()) {
+        fire(Event::takenOver);
         return;
     }
+    if (phase == Phase::watching) return lookWhileWatching(false);
     // A paste its check did not see, looked for in the target's text once the target read the rewrite.
     if (phase == Phase::awaitingLatePaste && readByTarget() && seenLate()) {
         fire(Event::pasteSeen);
         return;
     }
-    // No answer decides nothing: the next look asks again.
-    if (whose(kLookTimeout) != Whose::theirs) return;
-    // A later operation of ours that was given the person's contents took them over; anyone else's copy is
-    // theirs. While the write looks for its paste, it tells a copy over the rewrite itself.
-    if (handedOnToAnotherProcess()) {
-        fire(Event::takenOver);
-    } else if (phase == Phase::awaitingLatePaste) {
-        fire(Event::clipboardTaken);
-    }
+    if (phase != Phase::closing) lookWhileWaiting(phase);
 }
 
 void ClipboardHold::lookForLatePaste(std::function<bool()> seen) {
@@ -593,22 +827,17 @@ bool ClipboardHold::seenLate() {
     return seen && seen();
 }
 
-void ClipboardHold::lookForTakenCopy() {
-    std::int64_t restored = -1;
-    QByteArray copied;
+bool ClipboardHold::watchDone() const {
+    std::lock_guard lock(mutex_);
+    return stopped_ || phase_ != Phase::watching || clock_->now() - watchStartedAt_ >= kWatch;
+}
+
+void ClipboardHold::endWatch() {
     {
         std::lock_guard lock(mutex_);
-        restored = restoredCount_;
-        copied = copiedText_;
+        if (stopped_ || phase_ != Phase::watching || clock_->now() - watchStartedAt_ < kWatch) return;
     }
-    if (pasteboard_.changeCount() == restored) return;
-    // Exactly the target's copy, put there again by whoever (a clipboard manager late to keep it, the target
-    // taking it back), stands in the person's place; anything else is the person's newer copy. No answer in
-    // time decides nothing.
-    const auto taken = clipboardHoldsWithin(pasteboard_, copied, kLookTimeout);
-    if (!taken) return;
-    // A later operation that began meanwhile ended the watch: then this row no longer applies.
-    fire(*taken ? Event::copyTakenOver : Event::watchOver);
+    fire(Event::watchOver);
 }
 
 void ClipboardHold::finish() {
@@ -624,21 +853,6 @@ void ClipboardHold::stopWaiting() {
     condition_.notify_all();
 }
 
-bool ClipboardHold::clipboardHolds(Pasteboard& pasteboard, const QByteArray& utf8, double timeout) {
-    return clipboardHoldsWithin(pasteboard, utf8, timeout).value_or(false);
-}
-
-std::optional<bool> ClipboardHold::clipboardHoldsWithin(Pasteboard& pasteboard, const QByteArray& utf8,
-                                                        double timeout, qint64 maxBytes) {
-    const auto items = pasteboard.readAll({timeout, maxBytes >= 0 ? maxBytes : 8 * utf8.size() + 4096});
-    if (!items) return std::nullopt;
-    if (items->size() != 1) return false;
-    for (const auto& [type, data] : items->first()) {
-        if (type == pasteboard::StringType) return data == utf8;
-    }
-    return false;
-}
-
 QByteArray ClipboardHold::awaitedAnswer() {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
@@ -646,31 +860,6 @@ QByteArray ClipboardHold::awaitedAnswer() {
     return bytes;
 }
 
-QByteArray ClipboardHold::awaitedUntilMark(std::chrono::steady_clock::time_point until) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(until.time_since_epoch()).count();
-    return QByteArray(kAwaitedUntilPrefix) + QByteArray::number(qint64(ms));
-}
-
-bool ClipboardHold::stagedItemAwaited(const PasteboardItemData& item,
-                                      std::chrono::steady_clock::time_point now) {
-    const auto staged = std::find_if(item.cbegin(), item.cend(),
-                                     [](const auto& entry) { return entry.first == pasteboard::StagedType; });
-    if (staged == item.cend() || !staged->second.startsWith(kAwaitedUntilPrefix)) return false;
-    // Whoever served it may have changed it: only a whole decimal number counts.
-    const QByteArray digits = staged->second.mid(int(std::strlen(kAwaitedUntilPrefix)));
-    qint64 ms = 0;
-    const auto [end, error] = std::from_chars(digits.cbegin(), digits.cend(), ms);
-    if (digits.isEmpty() || error != std::errc() || end != digits.cend()) return false;
-    // No paste of ours is awaited for longer than the bound from now: a mark naming a later time is not one
-    // a hold wrote, and would keep every later operation declining until then. Compared in milliseconds, so
-    // that no mark's number overflows the clock's finer unit.
-    const qint64 nowMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
-    if (ms - nowMs > qint64(longestHold() * 1000)) return false;
-    // At its time the person's contents are put back in its place, by whoever keeps the clipboard, which a
-    // loaded machine makes a moment late: until then the item still stands for the person's contents.
-    return ms > nowMs - kPutBackLateness.count();
-}
 
 QByteArray ClipboardHold::encode(const PasteboardSnapshot& snapshot) {
     QByteArray bytes;

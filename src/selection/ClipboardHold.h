@@ -5,31 +5,39 @@
 // The keyboard-and-clipboard route borrows the clipboard: a copy stages an empty item and lets the target
 // copy over it; a paste stages the rewrite for the target. From the moment anything is staged until the
 // person's contents are back, one hold keeps them and decides how that ends. Every ending is one row of the
-// table in ClipboardHold.cpp, whichever thread learns of it:
+// table in ClipboardHold.cpp, whichever thread learns of it.
+//
+// Whose a change of the clipboard is, is told by the person's hand and by what we did (see
+// platform::PasteboardOwnerChange): a change the person's hand made (a key or a click reached the program that
+// made it, after the hold began) is their copy, and nothing is ever put over it, whatever it holds and however
+// slowly its owner answers. A change nobody's hand made is ours where it is the target's (answering a copy key
+// of ours, owning what it just pasted) or holds what we know we put there or asked for (the rewrite, the
+// target's copy, the empty item a read stages: a clipboard manager's takeover of them, whatever types it
+// kept); anything else nobody's hand made is someone else's doing, which is left alone as the person's copy
+// is. So:
 //
 //   - a paste seen arriving in the target's text gives them back (not before the minimum wait);
 //   - a paste not seen keeps the rewrite on the clipboard while the target may still handle the paste keys,
 //     until kLongestHold. A read of the clipboard is no proof of a paste (programs read it whenever its owner
 //     changes, to enable their Paste or keep a history), so a read is only told;
-//   - someone else's copy on the clipboard is theirs: nothing is put over it;
+//   - the person's copy on the clipboard is theirs: nothing is put over it; nor over someone else's;
+//   - what is ours but not the rewrite (the target's copy for an earlier read, answered late, or a clipboard
+//     manager's late takeover of it) is replaced by the rewrite again while the paste may still come;
 //   - a later operation of ours, in this process or in another, also once this process has ended, never
 //     replaces a rewrite whose paste may still be handled: it waits a moment for that hold to end and
-//     otherwise declines (another process asks the staged item, pasteboard::HeldContentsType, which answers
-//     that its paste is still awaited; after this process ended, what serves the staged item in its place
-//     gives the same answer until the bound, and never the person's contents). Once the paste was seen, or
-//     is past the bound (longestHold), the later operation takes the person's contents over and gives them
-//     back in its turn;
+//     otherwise declines. Another process asks this one (Pasteboard::offerHeldContents, kept apart from the
+//     clipboard, so that what a clipboard manager copies does not matter), which answers that its paste is
+//     still awaited; after this process ended, what keeps the rewrite in its place gives the same answer
+//     until the bound. Once the paste was seen, or is past the bound, the later operation takes the
+//     person's contents over and gives them back in its turn;
 //   - this process ends (quit, a signal): a rewrite whose paste may still be handled stays on the clipboard
-//     until the bound after its paste, then they come back (the pasteboard hands both to what outlives
-//     the process: Pasteboard::putBackLater); anything else is put back at once, so that a clipboard
-//     manager or the clipboard keeper takes them over as from any program that ends;
-//   - a read that got the target's copy puts them back and watches a moment longer: a program that takes
-//     that copy over after they came back (a clipboard manager late to keep it, the target taking its copy
-//     back) would leave the document's old text in their place, and they are put back again. A later
-//     operation ends the watch first (endWatches), and no restore decided before runs after that.
-//
-// A look at the clipboard whose owner does not answer in time decides nothing: it is asked again at the next
-// look, and at the end the person's contents come back where nobody is known to have copied.
+//     until the bound after its paste, then they come back (Pasteboard::keepAfterEnd hands both to what
+//     outlives the process); anything else is put back at once;
+//   - once the person's contents are back, the hold watches a while longer (the watch: kWatch) for changes
+//     that are ours (a clipboard manager late to take our rewrite or the target's copy over, the target
+//     answering a copy key of ours after the read gave up), and puts their contents back over each; a change
+//     the person's hand made becomes what is put back from then on. A later operation ends the watch first
+//     (endWatches), after a last look; this process's end hands the rest of it on.
 //
 // A paste's hold is told its check (checked) by the write; whatever it ends in after a check that did not see
 // the paste is its late outcome (whenLateOutcome), which speaks of this hold's write only.
@@ -43,7 +51,6 @@
 #include <QList>
 #include <QString>
 
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -63,6 +70,9 @@ public:
     static double longestHold();
     // The bound a value of QUENMAR_CLIPBOARD_HOLD_BOUND_MS sets (kLongestHold for none or a malformed one).
     static double longestHoldFrom(const char* milliseconds);
+    // How long the watch lasts once the person's contents are back: a busy program answers a copy key of
+    // ours seconds late, and a clipboard manager takes a copy over as late as its owner lets it.
+    static constexpr double kWatch = 6.0;
 
     enum class Purpose {
         copy,          // the empty item, then the target's copy, until the read puts the contents back
@@ -78,13 +88,15 @@ public:
         boundOver,       // kLongestHold passed since the paste
         putBack,         // the operation is over, or was given up before anything reached the target
         copyRead,        // the read is over with the target's copy
-        copyTakenOver,   // someone took the target's copy over after the person's contents came back
-        watchOver,       // the watch after a read is over
-        clipboardTaken,  // someone else's copy stands on the clipboard
+        clipboardTaken,  // the person's copy stands on the clipboard
         takenOver,       // a later operation of ours took the person's contents over
         endDue,          // the end is due (the scheduler's wait is over)
         processEnding,   // this process ends
         waitAbandoned,   // the wait's owner went away while the process goes on
+        takeoverSeen,    // watching: something of ours stands in their place again
+        stagedAgain,     // waiting: something of ours but the rewrite stands in its place
+        personCopied,    // watching: the person copied; their copy is what comes back from now on
+        watchOver,       // the watch's time is up, or a later operation begins
     };
     // How it ended: the person's contents back, someone else's newer copy kept, or handed on to a later
     // operation of ours.
@@ -96,20 +108,20 @@ public:
                                                 Purpose purpose, std::optional<std::int32_t> target = {},
                                                 QList<std::int32_t> targetNumbers = {});
 
-    // The person's contents held by a live hold of this process on `pasteboard` whose staged item still
-    // stands there and whose paste is no longer awaited, taken over by a later operation (that hold then
-    // ends without putting anything back); nothing when there is none.
+    // The person's contents held by a live hold of this process on `pasteboard` whose staged item (or a copy
+    // of it nobody's hand made) still stands there and whose paste is no longer awaited, taken over by a later
+    // operation (that hold then ends without putting anything back); nothing when there is none.
     static std::optional<PasteboardSnapshot> takeOver(platform::Pasteboard& pasteboard);
     // Whether a paste of this process on `pasteboard` may still be handled (staged, neither seen nor past
     // kLongestHold): nothing of a later operation may replace what it staged.
     static bool pasteAwaited(platform::Pasteboard& pasteboard);
-    // A later operation begins: every read's watch on `pasteboard` ends, after any restore it already
-    // decided, so that none runs beside the operation.
+    // A later operation begins: every watch on `pasteboard` ends, after its last look, so that nothing it
+    // decided runs beside the operation.
     static void endWatches(platform::Pasteboard& pasteboard);
     // This process ends: every live hold ends by its row for the end. A paste that may still be handled
-    // leaves the rewrite standing and the person's contents to come back at the bound (putBackLater); any
-    // other hold puts them back now where its staged item (or, for a copy, the target's copy) still stands.
-    // Runs on the thread that owns the pasteboard (the main thread).
+    // leaves the rewrite standing and the person's contents to come back at the bound; any other hold puts
+    // them back now where the person has not copied since; what is left of a watch is handed on with them
+    // (Pasteboard::keepAfterEnd). Runs on the thread that owns the pasteboard (the main thread).
     static void endEvery();
     // The same for the holds of one pasteboard (tests stand for several processes with one clipboard).
     static void endEvery(platform::Pasteboard& pasteboard);
@@ -117,37 +129,42 @@ public:
     // past kLongestHold. A paste nobody knows the target of is told as 0.
     static QList<std::int32_t> awaitedPastes();
 
-    // The item to stage in the person's place: `tracker` gives the text, the markers keep clipboard managers
-    // away, and the person's contents are there for a later operation of ours that asks for them. Call
-    // staged() once it is on the pasteboard.
+    // The item to stage in the person's place: `tracker` gives the text, and the markers keep clipboard
+    // managers away and tell a process of ours that it is ours. Call staged() once it is on the pasteboard.
     platform::PasteboardItem itemFor(const std::shared_ptr<PasteboardConsumptionTracker>& tracker);
     // The staged item stands on the pasteboard now, at this change count; kLongestHold counts on `clock`
-    // from now.
+    // from now. Another process of ours asks this one for the person's contents from now on.
     void staged(std::shared_ptr<PasteboardConsumptionTracker> tracker, std::int64_t changeCount,
                 platform::Clock& clock = platform::systemClock());
-    // For a copy: someone's newer copy made meanwhile is what comes back, not the older contents.
+    // For a copy: the person's newer copy made meanwhile is what comes back, not the older contents.
     void keepInstead(PasteboardSnapshot newer);
-    // The contents to put back: for a copy, what the person had, or someone's newer copy made meanwhile.
+    // The contents to put back: for a copy, what the person had, or their newer copy made meanwhile.
     PasteboardSnapshot personNow() const;
+    // The change count the hold began at: the person's hand counts from there.
+    std::int64_t startCount() const;
 
     // The write's check is over: it saw the paste arrive, or it did not. Not seen, the clipboard may hold
-    // something else by now, and the hold ends: taken over by a later operation of ours, or someone's copy
+    // the person's copy by now, and the hold ends: taken over by a later operation of ours, or their copy
     // kept. How it ended, if it did.
     std::optional<Ending> checked(bool seen);
     // The operation is over (a read), or was given up before anything reached the target (a paste): the
-    // person's contents go back now, on the calling thread.
+    // person's contents go back now, on the calling thread. A read watches afterwards.
     void putBack();
-    // Someone's newer copy, which could not be saved, stands on the clipboard: it stays, nothing goes back.
+    // The person's newer copy, which could not be saved, stands on the clipboard: it stays, nothing goes back.
     void keepNewerCopy();
-    // The read is over with the target's copy `text`: the person's contents go back now, and for a moment a
-    // takeover of that copy by another program puts them back again (see the scheduler: the watch lasts its
-    // grace time).
+    // The read is over with the target's copy `text`: the person's contents go back now, and the hold
+    // watches.
     void copyRead(const QString& text);
-    // Whether the clipboard no longer holds what this hold staged, and nothing of ours does: someone copied
-    // over it (their copy is what the target would paste now). Looks at the clipboard; not under a lock.
+    // `text` is something of ours too (an earlier read's copy, the empty item it staged): a change nobody's
+    // hand made that holds it is ours.
+    void alsoOurs(const QByteArray& text);
+    // Whether the clipboard no longer holds what this hold staged: the person copied over it, or someone else
+    // did (their copy is what the target would paste now).
     bool overwritten();
-    // How the hold ended; nothing while it lasts.
+    // How the hold ended; nothing while it lasts. A watching hold has ended (the person's contents are back).
     std::optional<Ending> ending() const;
+    // Whether it watches for changes nobody's hand made, its contents back.
+    bool watching() const;
     // Whether the target's process read the staged text (asked by the target's number, or any of its
     // numbers).
     bool readByTarget() const;
@@ -165,43 +182,27 @@ public:
     bool due(double elapsed, double graceWait);
     // Waits until something happens to the hold, or `seconds` pass.
     void waitForEvent(double seconds);
-    // Looks at the clipboard for a later operation of ours that took the person's contents over, someone's
-    // copy over a paste not seen, or a takeover of the target's copy after a read. Not under a lock; off the
-    // main thread too.
+    // Looks at the clipboard: a later operation of ours that took the person's contents over, the person's
+    // copy over a paste not seen, and, watching, what came since the contents were back. Off the main thread
+    // too; no lock is held across a read of another owner's contents.
     void look();
-    // The end, on the main thread once due: the person's contents go back where the staged item (or the
-    // rewrite put there again) still stands.
+    // The end, on the main thread once due: the person's contents go back unless the person copied since,
+    // and the watch begins.
     void finish();
+    // Whether the watch is over, or was never on: its time is up, or it was stopped.
+    bool watchDone() const;
+    // The watch's time is up: a last look, then the hold is over. Nothing where it is not up.
+    void endWatch();
     // Ends the wait now, whatever it waits for: its owner goes away.
     void stopWaiting();
 
-    // Whether another program's clipboard holds exactly this text (UTF-8), within `timeout`: contents their
-    // owner does not give in time, or more than the text in a few forms, are not it.
-    static bool clipboardHolds(platform::Pasteboard& pasteboard, const QByteArray& utf8, double timeout);
-    // The same, where nothing means the owner did not give its contents within `timeout` (or `maxBytes`):
-    // that decides nothing.
-    static std::optional<bool> clipboardHoldsWithin(platform::Pasteboard& pasteboard, const QByteArray& utf8,
-                                                    double timeout, qint64 maxBytes = -1);
-
-    // Encodes and decodes a snapshot as HeldContentsType carries it between processes; nothing when the
-    // bytes are not one whole encoding within the snapshot limits.
+    // Encodes and decodes a snapshot as another process of ours is given it; nothing when the bytes are not
+    // one whole encoding within the snapshot limits.
     static QByteArray encode(const PasteboardSnapshot& snapshot);
     static std::optional<PasteboardSnapshot> decode(const QByteArray& bytes);
-    // What the staged item answers for HeldContentsType while its paste is still awaited, in place of the
+    // What a hold answers another process of ours while its paste is still awaited, in place of the
     // person's contents: exactly these bytes, which no encoding of a snapshot is.
     static QByteArray awaitedAnswer();
-    // What the staged item's own StagedType entry says: until when its paste may still come, on the
-    // machine's monotonic clock (the same in every process). A clipboard manager that takes the item over
-    // keeps this entry, not the held contents only the hold answers, so a later operation of ours still sees
-    // the paste as awaited while a manager serves the rewrite.
-    static QByteArray awaitedUntilMark(std::chrono::steady_clock::time_point until);
-    // How late the person's contents may come back in a staged item's place after its mark's time.
-    static constexpr std::chrono::milliseconds kPutBackLateness{2000};
-    // Whether `item` is a staged item whose mark says its paste may still come at `now`, or came to its time
-    // no longer than kPutBackLateness ago: the person's contents are being put back in its place.
-    static bool stagedItemAwaited(
-        const platform::PasteboardItemData& item,
-        std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
 
     ~ClipboardHold();
 
@@ -211,13 +212,17 @@ private:
         none,
         restoreWhenDue,
         restore,
-        restoreAgain,
         restoreIfOurs,
+        restoreIfOursAndWatch,
+        restoreIfOursAndHandOn,
         restoreAfterPaste,
-        restoreIfCopyTaken,
+        restoreAgain,
+        restage,
+        keepPersonsCopy,
+        settleWatch,
+        settleAndHandOn,
         keepTheirs,
         handOn,
-        done
     };
     struct Row {
         unsigned from;  // the phases it counts in, one bit each
@@ -227,7 +232,7 @@ private:
     };
     static constexpr unsigned in(Phase phase) { return 1u << unsigned(phase); }
     static const unsigned kWaiting;  // every phase before the end is due
-    static const unsigned kLive;     // every phase before the end
+    static const unsigned kLive;     // every phase before the person's contents are back
     static const Row kRows[];
 
     struct Token {};
@@ -237,9 +242,10 @@ public:
                   std::optional<std::int32_t> target, QList<std::int32_t> targetNumbers);
 
 private:
-    // What a look at the clipboard found: what this hold staged (or a copy of it), something else, or no
-    // answer in time.
-    enum class Whose { ours, theirs, unanswered };
+    // What came onto the clipboard since a change: nothing but our own writes, the person's copy, a change
+    // of the target's (or a takeover of it) nobody's hand made, or another change nobody's hand made (after
+    // the person's copy, that stays theirs).
+    enum class Since { nothingNew, personsCopy, targetsChange, nobodysChange };
     struct Fired {
         bool applied = false;          // the event had a row in the phase it came in
         std::optional<Ending> ending;  // how the hold ended, if it has
@@ -252,20 +258,43 @@ private:
     bool transitionLocked(Event event, Effect& effect);
     // Carries out an effect decided by a transition. Not under mutex_: it may write the pasteboard.
     void carryOut(Effect effect);
-    void end(Ending ending);
+    // Puts the person's contents back and watches from the change that made.
+    void restoreAndWatch();
+    // The effects that put something back: the person's contents unless they (or someone else) copied since
+    // (and the watch, here or after this process); the rewrite left for a late paste after this process; the
+    // person's contents, or the rewrite, again over something of ours.
+    void restoreUnlessTheirs(Effect effect);
+    void keepForLatePaste();
+    void putOursAgain(Effect effect);
+    void end(Ending ending, Phase phase = Phase::ended);
     // This process ends: the row for its end, or the put-back of an effect this thread is inside of.
     void endForProcess();
-    // Whether what this hold staged (or the rewrite put there again by another program) stands on the
-    // clipboard; for a copy, also the target's own copy. A look given no answer within `timeout` is asked
-    // again next time.
-    Whose whose(double timeout, qint64 maxBytes = -1);
+    // Hands what is left of the watch to what outlives this process.
+    void handWatchOn();
+    // What came onto the clipboard after change `after`, judged from the hold's start.
+    Since since(std::int64_t after);
+    // Whether someone copied over what this hold staged: the person's hand, or someone else nobody's hand
+    // moved (a change whose text is nothing of ours). An owner that does not answer within `timeout` has
+    // copied nothing of its own.
+    bool theirsOver(double timeout);
+    // Whether the clipboard holds something of ours (see alsoOurs) that is not the person's own text;
+    // nothing where its owner does not answer within `timeout`.
+    std::optional<bool> holdsOurs(double timeout);
+    QList<QByteArray> oursNow() const;
+    // Whether the clipboard holds the rewrite this paste staged; nothing where its owner does not answer.
+    std::optional<bool> holdsRewrite(double timeout);
+    // Waiting for a paste: what came over the rewrite, put right where it is ours.
+    void lookWhileWaiting(Phase phase);
+    // One look at a watching hold; the last one (`last`) decides what no owner answered.
+    void lookWhileWatching(bool last);
     // Whether the paste may still be handled (with mutex_ held).
     bool awaitedLocked() const;
     // Whether another process of ours was given the person's contents and then changed the clipboard: it
     // took them over.
     bool handedOnToAnotherProcess();
     void noteHeirRead(const QList<std::int32_t>& readers);
-    void lookForTakenCopy();
+    // What this hold answers another process of ours, with mutex_ held: awaited, its contents, or nothing.
+    std::optional<QByteArray> answerLocked();
     bool seenLate();
     Phase phaseNow() const;
 
@@ -284,28 +313,29 @@ private:
     Phase phase_;
     bool stopped_ = false;
     bool lookedFor_ = false;  // the write's check ended without seeing the paste
-    // Another process of ours was given the person's contents by the staged item, and its numbers, where
-    // the desktop could tell them: it takes them over once it changes the clipboard.
+    // Another process of ours was given the person's contents, and its numbers, where the desktop could tell
+    // them: it takes them over once it changes the clipboard.
     bool heirGiven_ = false;
-    // This process ended and left the rewrite on the clipboard for a late paste (putBackLater): the staged
-    // item answers as while the paste is awaited, whoever serves it now.
+    // This process ended and left the rewrite on the clipboard for a late paste: the hold answers as while
+    // the paste is awaited until what outlives the process answers in its place.
     bool keptForLatePaste_ = false;
     QList<std::int32_t> heirProcesses_;
     std::optional<Ending> ending_;
     // The effect being carried out (under orderMutex_), none between events.
     Effect carrying_ = Effect::none;
     std::shared_ptr<PasteboardConsumptionTracker> tracker_;
-    std::int64_t stagedCount_ = -1;
+    std::int64_t startCount_ = -1;   // the change count of the first item staged
+    std::int64_t stagedCount_ = -1;  // and of the last
     platform::Clock* clock_ = &platform::systemClock();
-    double stagedAt_ = 0;              // when the item was staged (the paste follows), on clock_
-    QByteArray copiedText_;            // the target's copy a read got (UTF-8), watched for after the read
-    std::int64_t restoredCount_ = -1;  // the change count once the read put the person's contents back
+    double stagedAt_ = 0;  // when the item was staged (the paste follows), on clock_
+    // Watching: the change count from which changes are looked at, and when the watch began.
+    std::int64_t watchedFrom_ = -1;
+    double watchStartedAt_ = 0;
+    // What we know we put there or asked for (UTF-8 texts): see alsoOurs.
+    QList<QByteArray> ours_;
+    std::int64_t waitLookedAt_ = -1;  // the change count a look while waiting last judged
     std::function<void(LateOutcome)> lateHandler_;
     std::function<bool()> latePasteSeen_;
-    // What the last look at a changed clipboard found, by its change count.
-    std::mutex lookMutex_;
-    std::int64_t lookedAt_ = -1;
-    bool heldStaged_ = false;
 };
 
 }  // namespace quenmar

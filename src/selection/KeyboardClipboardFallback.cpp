@@ -4,9 +4,6 @@
 #include "selection/PasteboardSnapshot.h"
 #include "selection/SelectionCaptureTrace.h"
 
-#include <QCoreApplication>
-#include <QScopeGuard>
-#include <QTimer>
 
 #include <algorithm>
 #include <utility>
@@ -30,17 +27,14 @@ public:
         return saved;
     }
 
-    // The person's contents another process of ours holds behind the item it staged; nothing where it does
-    // not give them, with `awaited` set where it answered that its paste may still be handled.
-    std::optional<PasteboardSnapshot> heldByAnotherProcess(Pasteboard& pasteboard, bool& awaited) {
+    // What another process of ours that holds the person's contents in their place answers: their contents,
+    // or that its paste is still awaited; nothing where none holds them, empty where one did not answer.
+    std::optional<QByteArray> heldByAnotherProcess(Pasteboard& pasteboard) {
         const double started = clock_.now();
-        const auto bytes = pasteboard.unlistedData(
-            pasteboard::HeldContentsType,
+        auto bytes = pasteboard.heldContentsElsewhere(
             {PasteboardSnapshot::limits.timeout, 2 * PasteboardSnapshot::limits.maxBytes, left()});
-        if (!bytes) return std::nullopt;
-        endsAt_ += clock_.now() - started;
-        awaited = *bytes == ClipboardHold::awaitedAnswer();
-        return ClipboardHold::decode(*bytes);
+        if (bytes && !bytes->isEmpty()) endsAt_ += clock_.now() - started;
+        return bytes;
     }
 
     // Time spent waiting for something else than an owner's answer is not taken from the budget.
@@ -54,7 +48,7 @@ private:
 namespace {
 
 // Whether the contents are an item of ours staged in the person's place (or a clipboard manager's copy of
-// it).
+// it, kept after the process that staged it was gone).
 bool stagedItem(const PasteboardSnapshot& contents) {
     return !contents.items.isEmpty() &&
            std::any_of(contents.items.first().cbegin(), contents.items.first().cend(),
@@ -70,78 +64,9 @@ KeyboardClipboardFallback::KeyboardClipboardFallback(Pasteboard& pasteboard, Key
       keyEvents_(keyEvents),
       workspace_(workspace),
       clock_(clock),
-      releaseScheduler_(std::move(releaseScheduler)) {
-    // Late copies are looked for between operations only where time is real and an event loop turns.
-    if (&clock_ != &systemClock() || !QCoreApplication::instance()) return;
-    lateCopyTimer_ = std::make_unique<QTimer>();
-    lateCopyTimer_->setInterval(int(timing::lateCopyLookInterval * 1000));
-    QObject::connect(lateCopyTimer_.get(), &QTimer::timeout, lateCopyTimer_.get(), [this] {
-        if (!lookForLateCopy()) lateCopyTimer_->stop();
-    });
-}
+      releaseScheduler_(std::move(releaseScheduler)) {}
 
 KeyboardClipboardFallback::~KeyboardClipboardFallback() = default;
-
-void KeyboardClipboardFallback::oweCopies(OwedCopies owed) {
-    {
-        std::lock_guard lock(owedMutex_);
-        // Copies an earlier read is still owed are owed as well; the contents this read put back are the
-        // person's now.
-        if (owed_ && owed_->target == owed.target && clock_.now() < owed_->until) owed.owed += owed_->owed;
-        owed_ = std::move(owed);
-    }
-    if (!lateCopyTimer_) return;
-    // Started on the timer's own thread: a read may run on another (the guard's re-read).
-    QTimer* timer = lateCopyTimer_.get();
-    QMetaObject::invokeMethod(timer, [timer] { timer->start(); });
-}
-
-bool KeyboardClipboardFallback::lookForLateCopy() {
-    // Reading another owner's contents turns the event loop, which may look again meanwhile: that look
-    // leaves it to this one.
-    if (lookingForLateCopy_.exchange(true)) return true;
-    const auto done = qScopeGuard([this] { lookingForLateCopy_ = false; });
-    std::optional<OwedCopies> owed;
-    {
-        std::lock_guard lock(owedMutex_);
-        if (owed_ && clock_.now() >= owed_->until) owed_.reset();
-        if (!owed_) return false;
-        if (pasteboard_.changeCount() == owed_->changeCount) return true;
-        owed = owed_;
-    }
-    // Meanwhile an operation of ours runs, or a rewrite of ours waits to be pasted: what the clipboard holds
-    // is theirs to decide. Looked at again once they are over.
-    if (operationsRunning_ > 0 || ClipboardHold::pasteAwaited(pasteboard_)) return true;
-    // The target's copy (or a clipboard manager's takeover of it) was asked for by a read that is over: the
-    // person's contents go back over it. Anyone else's copy meanwhile is the person's newest, and what goes
-    // back from then on; one that cannot be saved ends the watch, as nothing may be put over it.
-    const std::int64_t seen = pasteboard_.changeCount();
-    if (PasteboardConsumptionTracker::isProcess(pasteboard_.ownerProcesses(), owed->target,
-                                                owed->targetNumbers) ||
-        takeoverOfTargetsCopy(owed->target, owed->targetNumbers, owed->changeCount)) {
-        owed->person.restore(pasteboard_);
-        owed->changeCount = pasteboard_.changeCount();
-        --owed->owed;
-    } else {
-        ClipboardReadBudget budget(clock_, timing::clipboardReadBudget);
-        auto newer = budget.capture(pasteboard_);
-        if (!newer) {
-            owed->owed = 0;
-        } else {
-            owed->person = std::move(*newer);
-            owed->changeCount = seen;
-        }
-    }
-    std::lock_guard lock(owedMutex_);
-    // A later operation that began meanwhile ended the watch.
-    if (!owed_) return false;
-    if (owed->owed > 0) {
-        owed_ = std::move(owed);
-    } else {
-        owed_.reset();
-    }
-    return owed_.has_value();
-}
 
 std::shared_ptr<PasteboardConsumptionTracker> KeyboardClipboardFallback::stagePrivately(
     const QString& text, ClipboardHold& hold, std::optional<std::int32_t> reader) {
@@ -166,61 +91,58 @@ bool KeyboardClipboardFallback::waitForPasteboardChange(std::int64_t changeCount
 
 KeyboardClipboardFallback::CopyWait KeyboardClipboardFallback::waitForTargetsCopy(
     std::optional<std::int32_t> targetProcessIdentifier, std::int64_t& changeCount, double timeout,
-    ClipboardHold& hold, ClipboardReadBudget& budget) {
+    ClipboardHold& hold, ClipboardReadBudget& budget, Holds& holds) {
     const double deadline = clock_.now() + timeout;
     const QList<std::int32_t> targetNumbers =
         targetProcessIdentifier ? workspace_.processNumbers(*targetProcessIdentifier) : QList<std::int32_t>();
-    // A change there at the deadline is judged once more; then the wait ends, however often the clipboard
-    // changes (two programs that copy over each other without end).
-    bool pastDeadline = false;
-    while (!pastDeadline && waitForPasteboardChange(changeCount, deadline - clock_.now())) {
-        pastDeadline = clock_.now() >= deadline;
-        // Only the target's own copy is its selection. Someone else copying meanwhile (the person, in
-        // another program) made the newest contents, which are what comes back afterwards; the target's
-        // copy may still follow. A copy whose owner nobody can name is no one's, as a read is: taken for the
-        // target's, someone else's clipboard would be rewritten into the document.
+    // A change there at the deadline is judged still, and one more that came while it was read; then the
+    // wait ends, however often the clipboard changes (two clipboard managers copying each other's copies
+    // without end).
+    int judgedPastDeadline = 0;
+    while (waitForPasteboardChange(changeCount, std::max(0.0, deadline - clock_.now()))) {
+        const bool pastDeadline = clock_.now() >= deadline;
+        if (pastDeadline && ++judgedPastDeadline > 2) break;
+        // Each change in its turn. Only the target's own copy is its selection (a copy whose owner nobody can
+        // name is no one's, as a read is); one nobody's hand made takes over what stood before it, as a
+        // clipboard manager does, so a manager's copy of the target's copy is still that, however late, and
+        // its copy of what we staged is nothing. A copy the person's hand made is theirs, and their newest
+        // contents: what comes back afterwards; the target's copy may still follow.
         const std::int64_t judged = pasteboard_.changeCount();
-        const QList<std::int32_t> owners = pasteboard_.ownerProcesses();
-        if (!targetProcessIdentifier ||
-            PasteboardConsumptionTracker::isProcess(owners, *targetProcessIdentifier, targetNumbers) ||
-            takeoverOfTargetsCopy(*targetProcessIdentifier, targetNumbers, changeCount))
+        Holds now = holds;
+        bool newCopy = false;
+        for (const PasteboardOwnerChange& change : pasteboard_.changesSince(hold.startCount())) {
+            if (change.count <= changeCount || change.count > judged) continue;
+            if (change.ours) {
+                now = Holds::staged;
+                newCopy = false;
+            } else if (!targetProcessIdentifier ||
+                       PasteboardConsumptionTracker::isProcess(change.processes, *targetProcessIdentifier,
+                                                               targetNumbers)) {
+                now = Holds::targetsCopy;
+            } else if (change.byThePerson) {
+                now = Holds::personsCopy;
+                newCopy = true;
+            }
+        }
+        if (now == Holds::targetsCopy) {
+            holds = now;
             return CopyWait::copied;
+        }
+        if (now != Holds::personsCopy || !newCopy) {
+            changeCount = judged;
+            holds = now;
+            continue;
+        }
+        // The person's copy: what comes back. Read whole; where the clipboard changed again meanwhile (the
+        // target's copy may have come, and been taken over), the changes since are judged first.
         auto newer = budget.capture(pasteboard_);
-        // The clipboard changed again while it was read (the target's copy may have come meanwhile, and a
-        // clipboard manager taken that over): what was read may be the newer contents, not those judged.
-        // The changes since are judged first, with the one judged here.
-        if (pasteboard_.changeCount() != judged && !pastDeadline) continue;
+        if (pasteboard_.changeCount() != judged) continue;
         changeCount = judged;
+        holds = now;
         if (!newer) return CopyWait::newerCopyUnsaved;
-        // A clipboard manager's copy of the empty item we staged is nobody's copy: nothing to keep.
-        if (stagedItem(*newer)) continue;
         hold.keepInstead(std::move(*newer));
     }
     return CopyWait::none;
-}
-
-bool KeyboardClipboardFallback::takeoverOfTargetsCopy(std::int32_t targetProcessIdentifier,
-                                                      const QList<std::int32_t>& targetNumbers,
-                                                      std::int64_t changeCount) {
-    // A clipboard manager takes each new copy over, contents unchanged: a change that directly follows the
-    // target's own copy is that when it came right after it, and what it holds is still the target's copy.
-    // (Whose contents the takeover holds cannot be told once the target's are gone.) A change that came later
-    // is still a takeover where it came from a process with no window of its own, as a manager runs: a person
-    // copies in a program they work in. Anyone else's change is their copy, and so is one whose owner nobody
-    // can name, and this process's own change (contents it put back), which is never the target's copy.
-    const auto history = pasteboard_.ownerProcessesSince(changeCount);
-    if (history.size() < 2) return false;
-    const auto& targets = history[history.size() - 2];
-    if (!PasteboardConsumptionTracker::isProcess(targets.processes, targetProcessIdentifier, targetNumbers))
-        return false;
-    const double after = history.last().seenAt - targets.seenAt;
-    if (after <= timing::clipboardManagerTakeover) return true;
-    const QList<std::int32_t>& owner = history.last().processes;
-    if (after > timing::clipboardManagerLateTakeover || owner.isEmpty() ||
-        owner.first() == std::int32_t(QCoreApplication::applicationPid()))
-        return false;
-    const auto application = workspace_.runningApplication(owner.first());
-    return application && application->windowless;
 }
 
 std::optional<ApplicationFamily> KeyboardClipboardFallback::targetFamily(
@@ -295,16 +217,14 @@ public:
             const auto press = request(attempt);
             if (!press) return putBack(unexpected(press.error()));
             const CopyWait waited =
-                f_.waitForTargetsCopy(target_, changeCount_, press->wait, *hold_, budget_);
-            if (waited == CopyWait::copied) ++answered_;
+                f_.waitForTargetsCopy(target_, changeCount_, press->wait, *hold_, budget_, holds_);
             if (auto ended = settle(waited, *press)) return std::move(*ended);
             if (attempt == attempts_) break;
             // The pause before the next attempt is a wait too: a change that comes in it (the target's copy
             // late, the person's own) is judged before the next attempt stages over it.
-            const CopyWait late =
-                f_.waitForTargetsCopy(target_, changeCount_, timing::pauseBetweenAttempts, *hold_, budget_);
+            const CopyWait late = f_.waitForTargetsCopy(target_, changeCount_, timing::pauseBetweenAttempts,
+                                                        *hold_, budget_, holds_);
             if (late == CopyWait::none) continue;
-            if (late == CopyWait::copied) ++answered_;
             if (auto ended = settle(late, *press)) return std::move(*ended);
         }
         if (responded_) return putBack(unexpected(BridgeError::noTextSelected()));
@@ -331,6 +251,7 @@ private:
         if (useMenu || !keysUnanswered_) {
             f_.stagePrivately(QString(), *hold_);
             changeCount_ = f_.pasteboard_.changeCount();
+            holds_ = Holds::staged;
         }
         auto& trace = SelectionCaptureTrace::shared();
         Press press;
@@ -367,13 +288,8 @@ private:
                 return putBack(unexpected(BridgeError::noTextSelected()));
             if (text && !text->isEmpty()) {
                 hold_->copyRead(*text);
-                const auto hold = hold_;
-                f_.releaseScheduler_->whenReleasable(hold_, 0, timing::copyTakeoverWatch,
-                                                     [hold] { hold->finish(); });
-                if (target_)
-                    f_.lastCopy_ =
-                        LastCopy{*target_, *text, hold_->personNow(), f_.pasteboard_.changeCount()};
-                oweUnanswered();
+                f_.lastCopied_ = text->toUtf8();
+                watch();
                 return *text;
             }
             if (menuEndsRead) return putBack(unexpected(BridgeError::noTextSelected()));
@@ -396,17 +312,14 @@ private:
     // The read ends without the target's text: the person's contents go back.
     BridgeResult<QString> putBack(BridgeResult<QString> result) {
         hold_->putBack();
-        oweUnanswered();
+        watch();
         return result;
     }
 
-    // Requests the target has not answered yet may still bring copies, after the person's contents came
-    // back: they are looked for (lookForLateCopy).
-    void oweUnanswered() {
-        if (!target_ || requests_ <= answered_) return;
-        f_.oweCopies({*target_, f_.workspace_.processNumbers(*target_), hold_->personNow(),
-                      f_.pasteboard_.changeCount(), requests_ - answered_,
-                      f_.clock_.now() + timing::lateCopyWatch});
+    // With the person's contents back, the hold watches a while for what nobody's hand put in their place: a
+    // copy the target still owes a request of ours, a clipboard manager late to take its copy over.
+    void watch() {
+        if (hold_->watching()) f_.releaseScheduler_->watch(hold_);
     }
 
     KeyboardClipboardFallback& f_;
@@ -421,8 +334,8 @@ private:
     bool keysUnanswered_ = false;
     bool lastUsedKeys_ = false;
     int requests_ = 0;
-    int answered_ = 0;
     std::int64_t changeCount_ = 0;
+    Holds holds_ = Holds::staged;
 };
 
 BridgeResult<QString> KeyboardClipboardFallback::readSelectedText(
@@ -431,7 +344,6 @@ BridgeResult<QString> KeyboardClipboardFallback::readSelectedText(
     // Copying there takes keys that would interrupt the terminal's program: the clipboard is left alone.
     if (!copyCommand && takesCommandKeysAsInterrupt(targetProcessIdentifier))
         return unexpected(BridgeError::terminalCopyInterrupts());
-    const OperationRunning running(*this);
     ClipboardReadBudget budget(clock_, timing::clipboardReadBudget);
     // A clipboard that cannot be saved whole is left alone: the copy would replace it for good.
     auto person =
@@ -449,7 +361,6 @@ BridgeResult<void> KeyboardClipboardFallback::replaceSelectedText(const QString&
                                                                   bool checked) {
     if (takesCommandKeysAsInterrupt(targetProcessIdentifier))
         return unexpected(BridgeError::terminalCopyInterrupts());
-    const OperationRunning running(*this);
     ClipboardReadBudget budget(clock_, timing::clipboardReadBudget);
     // A clipboard that cannot be saved whole is left alone, and the replacement is not staged.
     auto person = personsClipboard(budget, BridgeError::clipboardFallbackFailed(bridge_text::couldNotStage));
@@ -458,6 +369,10 @@ BridgeResult<void> KeyboardClipboardFallback::replaceSelectedText(const QString&
         ClipboardHold::begin(pasteboard_, std::move(*person),
                              checked ? ClipboardHold::Purpose::checkedPaste : ClipboardHold::Purpose::paste,
                              targetProcessIdentifier, workspace_.processNumbers(targetProcessIdentifier));
+    // A copy the target still owes the read before this paste (the guard's), or a clipboard manager's late
+    // takeover of it, is ours too: the rewrite goes in its place again.
+    hold->alsoOurs(QByteArray(""));
+    if (lastCopied_) hold->alsoOurs(*lastCopied_);
     // Staged for the target itself: a clipboard manager reading the text is not the target's read.
     if (!stagePrivately(replacement, *hold, targetProcessIdentifier)) {
         hold->putBack();
@@ -476,34 +391,32 @@ BridgeResult<void> KeyboardClipboardFallback::replaceSelectedText(const QString&
         hold->putBack();
         return sent;
     }
-    releaseScheduler_->whenReleasable(hold, timing::minimumWait, timing::graceWait,
-                                      [hold] { hold->finish(); });
+    releaseScheduler_->whenReleasable(
+        hold, timing::minimumWait, timing::graceWait,
+        [hold, scheduler = std::weak_ptr<ReleaseScheduler>(releaseScheduler_)] {
+            hold->finish();
+            // With the person's contents back, a moment's watch for a clipboard manager late to take the
+            // rewrite over in their place.
+            if (const auto watcher = scheduler.lock(); watcher && hold->watching()) watcher->watch(hold);
+        });
     return {};
-}
-
-std::optional<PasteboardSnapshot> KeyboardClipboardFallback::takenBackCopy(ClipboardReadBudget& budget) {
-    // A program may take the clipboard back with what it copied for us after we put the person's contents
-    // back: that is the document's old text, not a copy of the person's.
-    std::optional<LastCopy> last = std::exchange(lastCopy_, std::nullopt);
-    if (!last || pasteboard_.changeCount() == last->changeCountAfterRestore ||
-        !PasteboardConsumptionTracker::isProcess(pasteboard_.ownerProcesses(), last->target,
-                                                 workspace_.processNumbers(last->target)) ||
-        !ClipboardHold::clipboardHolds(pasteboard_, last->text.toUtf8(), budget.left()))
-        return std::nullopt;
-    return std::move(last->saved);
 }
 
 BridgeResult<PasteboardSnapshot> KeyboardClipboardFallback::personsClipboard(ClipboardReadBudget& budget,
                                                                              const BridgeError& unsaved) {
-    // A read's watch puts nothing back beside this operation.
+    // A watch puts nothing back beside this operation.
     ClipboardHold::endWatches(pasteboard_);
     const double until = clock_.now() + timing::earlierPasteWait;
-    // Another process's staged item answers once per change (its answer may be kept): asked again only once
-    // the clipboard changed.
+    // Another process of ours whose paste is awaited is asked again once the clipboard changed, or a
+    // look's interval later (its hold ends when its paste is seen, without a change).
     std::optional<std::int64_t> awaitedAt;
+    double askedAt = 0;
     for (;;) {
-        if (!ClipboardHold::pasteAwaited(pasteboard_) && awaitedAt != pasteboard_.changeCount()) {
+        if (!ClipboardHold::pasteAwaited(pasteboard_) &&
+            (awaitedAt != pasteboard_.changeCount() ||
+             clock_.now() - askedAt >= ReleaseScheduler::lookInterval)) {
             const std::int64_t asked = pasteboard_.changeCount();
+            askedAt = clock_.now();
             bool awaited = false;
             auto person = personsClipboardNow(budget, awaited);
             if (person) return std::move(*person);
@@ -519,20 +432,28 @@ BridgeResult<PasteboardSnapshot> KeyboardClipboardFallback::personsClipboard(Cli
 
 std::optional<PasteboardSnapshot> KeyboardClipboardFallback::personsClipboardNow(ClipboardReadBudget& budget,
                                                                                  bool& awaited) {
-    if (auto taken = takenBackCopy(budget)) return taken;
     // A hold of ours still stands in the person's place: its contents are theirs, not what it staged.
     if (auto held = ClipboardHold::takeOver(pasteboard_)) return held;
+    // Another process of ours (or what outlives one) holds them in their place: whatever stands on the
+    // clipboard (what it staged, or a clipboard manager's copy of that, whatever types it kept) is not
+    // theirs. Its paste may still be awaited, or it hands them over.
+    if (const auto answer = budget.heldByAnotherProcess(pasteboard_)) {
+        // One that does not answer in time is waited for as one whose paste is awaited.
+        if (answer->isEmpty() || *answer == ClipboardHold::awaitedAnswer()) {
+            awaited = true;
+            return std::nullopt;
+        }
+        if (auto held = ClipboardHold::decode(*answer)) return held;
+    }
     auto current = budget.capture(pasteboard_);
     if (!current) return std::nullopt;
-    if (!stagedItem(*current)) return current;
-    // Another process of ours staged this in the person's place: their contents are taken over from it, and
-    // where it does not give them, the staged item is never saved as theirs.
-    auto held = budget.heldByAnotherProcess(pasteboard_, awaited);
-    if (held || awaited) return held;
-    // A clipboard manager that took the staged item over serves what the item listed, not the held contents:
-    // the item's own mark says whether its paste may still come.
-    awaited = ClipboardHold::stagedItemAwaited(current->items.first());
-    return std::nullopt;
+    // Something we staged, whose holder did not give the person's contents: they are not here, and nothing of
+    // this operation may replace it while its paste may still come.
+    if (stagedItem(*current)) {
+        awaited = true;
+        return std::nullopt;
+    }
+    return current;
 }
 
 std::optional<ClipboardHold::Ending> KeyboardClipboardFallback::lastPasteChecked(bool seen) {

@@ -18,14 +18,10 @@
 
 #include <QString>
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
-
-class QTimer;
 
 namespace quenmar {
 
@@ -46,26 +42,9 @@ inline constexpr double graceWait = 2.5;
 // answer is taken as one that cannot be read. An owner that answers may take PasteboardSnapshot::limits'
 // whole timeout to hand large contents over (they are the person's and must come back whole).
 inline constexpr double clipboardReadBudget = 0.4;
-// The longest after a copy that a clipboard manager's takeover of it comes (it takes each copy over at once);
-// a change later than that is someone else's copy, unless it comes from a process with no window of its own
-// within clipboardManagerLateTakeover.
-inline constexpr double clipboardManagerTakeover = 0.1;
-// The longest after a copy that a takeover by a process with no window of its own (a clipboard manager runs
-// as a daemon or a tray applet) still counts as one. The manager asks the copy's owner for its list of types,
-// then for each type: a busy owner, or a loaded machine, answers each of those requests late, and the change
-// is timed when a look sees it, not when it was made. Nobody copies from a windowless process this soon
-// after a copy key of ours by hand (a person copies in a program they work in).
-inline constexpr double clipboardManagerLateTakeover = 1.5;
-// How long after a read put the person's contents back a takeover of the target's copy (a clipboard manager
-// late to keep it, the target taking it back) is still put right.
-inline constexpr double copyTakeoverWatch = 0.6;
 // How long a later operation waits for an earlier paste of ours that may still be handled (its rewrite may
 // not be replaced meanwhile) before it declines.
 inline constexpr double earlierPasteWait = 2.5;
-// How long after a read gave up a copy the target still owes it is taken for ours (put back over at once),
-// and how often that is looked for.
-inline constexpr double lateCopyWatch = 6.0;
-inline constexpr double lateCopyLookInterval = 0.05;
 }  // namespace fallback_timing
 
 class ClipboardReadBudget;
@@ -122,12 +101,6 @@ public:
 
     ReleaseScheduler& releaseScheduler() { return *releaseScheduler_; }
 
-    // A copy the target makes for a request of a read that is over (it answered too late) is ours, not the
-    // person's: their contents go back over it. Looked for every lateCopyLookInterval on the main thread
-    // while such copies are owed (with the real clock), and at the start of every operation. Whether any
-    // are still owed afterwards.
-    bool lookForLateCopy();
-
 private:
     class CopyRead;
 
@@ -142,22 +115,19 @@ private:
     BridgeResult<PasteboardSnapshot> personsClipboard(ClipboardReadBudget& budget,
                                                       const BridgeError& unsaved);
     // What the person's clipboard holds now; nothing when it cannot be saved, and `awaited` set where another
-    // process's staged item answered that its paste is still awaited.
+    // process of ours answered that its paste is still awaited.
     std::optional<PasteboardSnapshot> personsClipboardNow(ClipboardReadBudget& budget, bool& awaited);
-    // The person's contents the last read put back, where the target took the clipboard back since with what
-    // it copied for that read (the document's old text is no copy of the person's).
-    std::optional<PasteboardSnapshot> takenBackCopy(ClipboardReadBudget& budget);
     // What the wait for the target's copy found.
     enum class CopyWait { copied, none, newerCopyUnsaved };
-    // Waits for the target's copy after a copy request: whether one came within `timeout`. Copies of other
-    // programs meanwhile become what `hold` puts back, and `changeCount` follows them; one that cannot be
-    // saved ends the wait (newerCopyUnsaved): it is the person's newest, and nothing may be put over it.
+    // What the clipboard holds, as the changes since the read began tell: what we staged (or a copy of it
+    // nobody's hand made), the target's copy (or a clipboard manager's takeover of it), or the person's copy.
+    enum class Holds { staged, targetsCopy, personsCopy };
+    // Waits for the target's copy after a copy request: whether one came within `timeout`. The person's
+    // copies meanwhile become what `hold` puts back, and `changeCount` follows them; one that cannot be
+    // saved ends the wait (newerCopyUnsaved): it is their newest, and nothing may be put over it.
     CopyWait waitForTargetsCopy(std::optional<std::int32_t> targetProcessIdentifier,
                                 std::int64_t& changeCount, double timeout, ClipboardHold& hold,
-                                ClipboardReadBudget& budget);
-    // Whether a change the target did not make is a clipboard manager's takeover of the target's copy.
-    bool takeoverOfTargetsCopy(std::int32_t targetProcessIdentifier, const QList<std::int32_t>& targetNumbers,
-                               std::int64_t changeCount);
+                                ClipboardReadBudget& budget, Holds& holds);
 
     platform::Pasteboard& pasteboard_;
     platform::KeyEventPoster& keyEvents_;
@@ -165,40 +135,8 @@ private:
     platform::Clock& clock_;
     std::shared_ptr<ReleaseScheduler> releaseScheduler_;
     std::shared_ptr<ClipboardHold> lastPaste_;
-    // The last read's copy: the target, the text it copied, the person's contents put back after it and the
-    // change count right after they were put back.
-    struct LastCopy {
-        std::int32_t target;
-        QString text;
-        PasteboardSnapshot saved;
-        std::int64_t changeCountAfterRestore;
-    };
-    std::optional<LastCopy> lastCopy_;
-    // Copies the target still owes a read that is over: the person's contents that read put back, the
-    // change count once they were, and how many requests went unanswered.
-    struct OwedCopies {
-        std::int32_t target;
-        QList<std::int32_t> targetNumbers;
-        PasteboardSnapshot person;
-        std::int64_t changeCount;
-        int owed;
-        double until;
-    };
-    void oweCopies(OwedCopies owed);
-    std::mutex owedMutex_;
-    std::optional<OwedCopies> owed_;
-    std::atomic<bool> lookingForLateCopy_ = false;
-    // A read or a paste runs: a late copy is put right first, and not looked for while it runs.
-    std::atomic<int> operationsRunning_ = 0;
-    struct OperationRunning {
-        explicit OperationRunning(KeyboardClipboardFallback& f) : f(f) {
-            f.lookForLateCopy();
-            ++f.operationsRunning_;
-        }
-        ~OperationRunning() { --f.operationsRunning_; }
-        KeyboardClipboardFallback& f;
-    };
-    std::unique_ptr<QTimer> lateCopyTimer_;  // on the thread that made this object, with the real clock
+    // What the last read got from the target (UTF-8): a copy nobody's hand made that holds it is ours.
+    std::optional<QByteArray> lastCopied_;
 };
 
 }  // namespace quenmar

@@ -274,6 +274,12 @@ std::pair<AXElementRef, AXError> MacOSAccessibilityAdapter::readFocusedUIElement
         }
         code = r.error;
         if (code != kAXErrorCannotComplete) break;
+        // A program asked nothing for now (it ran a call out of time, or answered late call after call)
+        // would answer the next attempts the same; the system-wide element asks the program in front.
+        std::int32_t pid = 0;
+        if (!element || element->processIdentifier(pid) != kAXErrorSuccess)
+            pid = desktop_.workspace->frontmostProcess().value_or(0);
+        if (pid > 0 && desktop_.accessibility->answersNothingForNow(pid)) break;
         if (attempt < focusedElementAttempts) desktop_.clock->sleep(busyRetryPause);
     }
     return {nullptr, code};

@@ -123,4 +123,20 @@ void ThreadReleaseScheduler::whenReleasable(const std::shared_ptr<ClipboardHold>
         });
 }
 
+void ThreadReleaseScheduler::watch(const std::shared_ptr<ClipboardHold>& hold) {
+    std::lock_guard lock(mutex_);
+    reapLocked();
+    Wait& wait = waits_.emplace_back();
+    wait.hold = hold;
+    wait.thread = std::thread([this, &wait, hold] {
+        while (!hold->watchDone()) {
+            hold->look();
+            hold->waitForEvent(lookInterval);
+        }
+        hold->endWatch();
+        std::lock_guard lock(mutex_);
+        wait.over = true;
+    });
+}
+
 }  // namespace quenmar

@@ -24,11 +24,15 @@ public:
     // `minimumWait` after the paste.
     virtual void whenReleasable(const std::shared_ptr<ClipboardHold>& hold, double minimumWait,
                                 double graceWait, std::function<void()> then) = 0;
+    // Has a watching hold (ClipboardHold::watching) look at the clipboard until its watch is over, then end
+    // it (ClipboardHold::endWatch), off the caller's thread. Not pending: nothing waits for a watch (a
+    // process that ends hands what is left of it on).
+    virtual void watch(const std::shared_ptr<ClipboardHold>& hold) = 0;
     // Whether an action was scheduled that has not run yet.
     virtual bool hasPending() const = 0;
 
     // How often a waiting hold looks at the clipboard (for an operation of another process that took it
-    // over, a copy over its paste, a takeover of a read's copy).
+    // over, the person's copy over its paste, a change nobody's hand made over their contents put back).
     static constexpr double lookInterval = 0.1;
 };
 
@@ -44,6 +48,7 @@ public:
 
     void whenReleasable(const std::shared_ptr<ClipboardHold>& hold, double minimumWait, double graceWait,
                         std::function<void()> then) override;
+    void watch(const std::shared_ptr<ClipboardHold>& hold) override;
     bool hasPending() const override { return *pending_ > 0; }
 
 private:

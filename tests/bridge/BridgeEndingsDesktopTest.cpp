@@ -199,15 +199,12 @@ TEST(BridgeEndings, AfterAnEndingSignalTheRewriteIsStillAwaitedUntilTheBound) {
         EXPECT_EQ(first.exitCode(), SIGTERM);
         owner.reset();
 
-        if (!row.manager) {
-            // The keeper serves the staged item, and answers for the person's contents as while the bridge
-            // lived.
-            const auto held =
-                d.pasteboard->unlistedData(platform::pasteboard::HeldContentsType, {2.0, 1 << 20, 1.0});
-            ASSERT_TRUE(held);
-            EXPECT_TRUE(held->startsWith("QHW1")) << held->left(16).toStdString();
-            EXPECT_FALSE(held->contains(kMine));
-        }
+        // The keeper keeps the rewrite (or leaves the manager's copy of it), and answers another process of
+        // ours as the bridge did while it lived: the paste is still awaited.
+        const auto held = d.pasteboard->heldContentsElsewhere({2.0, 1 << 20, 1.0});
+        ASSERT_TRUE(held);
+        EXPECT_TRUE(held->startsWith("QHW1")) << held->left(16).toStdString();
+        EXPECT_FALSE(held->contains(kMine));
         QProcess second;
         ASSERT_TRUE(start(
             second,
@@ -216,10 +213,8 @@ TEST(BridgeEndings, AfterAnEndingSignalTheRewriteIsStillAwaitedUntilTheBound) {
         ASSERT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }, 20.0));
         EXPECT_EQ(second.exitCode(), 1);
         const QByteArray said = second.readAllStandardError();
-        if (!row.manager) {
-            EXPECT_TRUE(said.contains("still waiting for an application to paste an earlier rewrite"))
-                << said.toStdString();
-        }
+        EXPECT_TRUE(said.contains("still waiting for an application to paste an earlier rewrite"))
+            << said.toStdString();
         EXPECT_EQ(target.text(), kText) << "the second rewrite went in";
         EXPECT_LT(sinceStaged.elapsed(), kBoundMs - 500) << "the machine was too slow for this row's timing";
 

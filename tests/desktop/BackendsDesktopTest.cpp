@@ -510,7 +510,7 @@ TEST(DesktopPasteboard, ContentsOfAnOwnerThatExitedStayOnTheClipboardWhileNoOneE
         EXPECT_EQ(d.pasteboard->data(0, platform::pasteboard::StringType), text.toUtf8());
 
         // One keeper at a time (the one before ended when the new owner took the clipboard), holding
-        // nothing of the process it came from but its own display connection.
+        // nothing of the process it came from: its own display connection and its signals only.
         QList<int> keepers;
         ASSERT_TRUE(waitUntil([&] {
             keepers = clipboardKeepers();
@@ -528,9 +528,11 @@ TEST(DesktopPasteboard, ContentsOfAnOwnerThatExitedStayOnTheClipboardWhileNoOneE
             open << fd + QLatin1Char('=') + target.section(QLatin1Char('/'), -1);
         }
         open.sort();
-        ASSERT_EQ(open.size(), 4) << open.join(QLatin1Char(' ')).toStdString();
+        // Standard input, output and error, its ending signals, and the display.
+        ASSERT_EQ(open.size(), 5) << open.join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(open.mid(0, 3), (QStringList{"0=null", "1=null", "2=null"}));
-        EXPECT_TRUE(open[3].startsWith(QLatin1String("3=socket:"))) << open[3].toStdString();
+        EXPECT_EQ(open[3], QStringLiteral("3=anon_inode:[signalfd]"));
+        EXPECT_TRUE(open[4].startsWith(QLatin1String("4=socket:"))) << open[4].toStdString();
     }
     // Taking the clipboard ends the keeper.
     d.pasteboard->clearContents();

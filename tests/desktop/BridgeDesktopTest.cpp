@@ -210,8 +210,8 @@ TEST(BridgeClipboardRoute, AnXtermLikeTerminalIsSentNoKeyAndTheMessageSaysWhy) {
     EXPECT_EQ(
         QString::fromUtf8(run->err).trimmed(),
         QStringLiteral("Quenmar macOS bridge: This terminal would take Ctrl+C as an interrupt, so Quenmar "
-                       "cannot copy from it. Copy the text with the terminal's own copy command and rewrite "
-                       "it in an editor, or use a terminal that exposes its text."));
+                       "cannot copy from it. What you select in it is ready to paste with the middle mouse "
+                       "button: paste it into an editor that way and rewrite it there."));
     EXPECT_TRUE(target.keysPressed().isEmpty()) << target.keysPressed().join(' ').toStdString();
 }
 

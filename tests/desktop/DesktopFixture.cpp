@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 // Xlib's macros after every Qt header.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -41,6 +42,86 @@ bool inputFocusWithin(unsigned long window) {
     }
     XCloseDisplay(d);
     return within;
+}
+
+bool popUpHasTheKeyboard(qint64 pid) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    bool popUp = false;
+    const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
+    // From the focus up to the top-level window: a pop-up is one the window manager leaves alone.
+    while (focus != None && focus != PointerRoot && !popUp) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(d, focus, &attributes) && attributes.override_redirect) {
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            popUp = XGetWindowProperty(d, focus, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                                       &after, &data) == Success &&
+                    data && count == 1 && format == 32 &&
+                    qint64(*reinterpret_cast<unsigned long*>(data)) == pid;
+            if (data) XFree(data);
+        }
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int childCount = 0;
+        if (!XQueryTree(d, focus, &root, &parent, &children, &childCount)) break;
+        if (children) XFree(children);
+        if (parent == root) break;
+        focus = parent;
+    }
+    XCloseDisplay(d);
+    return popUp;
+}
+
+SlowProgram::SlowProgram(int windows, int lateMs) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("ASAN_OPTIONS"));
+    env.remove(QStringLiteral("LSAN_OPTIONS"));
+    process_.setProcessEnvironment(env);
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start(testBinary(QStringLiteral("quenmar_slow_answering_target")),
+                   {QStringLiteral("--windows"), QString::number(windows), QStringLiteral("--late"),
+                    QString::number(lateMs)});
+    if (process_.waitForStarted(5000) && said("ready", 15.0)) pid_ = std::int32_t(process_.processId());
+}
+
+SlowProgram::~SlowProgram() {
+    if (process_.state() == QProcess::NotRunning) return;
+    process_.kill();
+    process_.waitForFinished(5000);
+}
+
+bool SlowProgram::focusSurface() {
+    auto* workspace = static_cast<platform::X11Workspace*>(desktop().workspace);
+    return pid_ > 0 &&
+           waitUntil([&] { return workspace->activateWindow(pid_, QStringLiteral("Slow surface")); }, 5.0) &&
+           said("slow", 5.0);
+}
+
+double SlowProgram::lastAnswered() {
+    out_ += process_.readAllStandardOutput();
+    const QList<QByteArray> lines = out_.split('\n');
+    double last = 0;
+    // The last piece is a line not yet ended.
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i].startsWith("answered ")) last = std::max(last, lines[i].mid(9).toDouble());
+    }
+    return last;
+}
+
+bool SlowProgram::said(const QByteArray& line, double timeout) {
+    return waitUntil(
+               [&] {
+                   out_ += process_.readAllStandardOutput();
+                   return out_.split('\n').contains(line) || process_.state() != QProcess::Running;
+               },
+               timeout) &&
+           process_.state() == QProcess::Running;
 }
 
 bool waitUntil(const std::function<bool()>& condition, double timeout) {
@@ -468,6 +549,43 @@ bool simulateUserClick(int button) {
                           {QStringLiteral("mousemove"), QStringLiteral("1270"), QStringLiteral("10"),
                            QStringLiteral("click"), QString::number(button)});
     return run && run->exitCode == 0;
+}
+
+bool simulateUserKeys(const QStringList& chords, unsigned long window, double timeout) {
+    if (!waitUntil([&] { return inputFocusWithin(window); }, timeout)) return false;
+    for (const QString& chord : chords) {
+        if (!simulateUserKey(chord)) return false;
+    }
+    return true;
+}
+
+CopyingProgram::CopyingProgram(const QStringList& arguments) {
+    started_ = startClipboardProgram(process_, QStringLiteral("quenmar_hostile_clipboard"),
+                                     QStringList{QStringLiteral("--on-key")} + arguments);
+}
+
+CopyingProgram::~CopyingProgram() {
+    stopClipboardProgram(process_);
+}
+
+bool CopyingProgram::copyByHand(double timeout) {
+    if (!started_) return false;
+    auto d = desktop();
+    auto* workspace = static_cast<platform::X11Workspace*>(d.workspace);
+    if (!waitUntil([&] { return workspace->activateWindow(pid(), QStringLiteral("Copies on key")); },
+                   timeout))
+        return false;
+    const auto window = workspace->windowOf(pid());
+    if (!window || !simulateUserKeys({QStringLiteral("ctrl+c")}, *window, timeout)) return false;
+    return waitUntil(
+        [&] {
+            output_ += process_.readAllStandardOutput();
+            const qsizetype at = output_.indexOf("copied\n");
+            if (at < 0) return false;
+            output_.remove(0, at + 7);
+            return true;
+        },
+        timeout);
 }
 
 }  // namespace quenmar::desktoptest

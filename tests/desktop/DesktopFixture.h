@@ -87,6 +87,32 @@ private:
     bool accessible_ = true;
 };
 
+// The program that answers every accessibility call late (targets/SlowAnsweringTarget.c), with `windows`
+// windows of many objects showing and none active, each call answered `lateMs` late once its drawn surface
+// has the focus. Stopped by its own process id when destroyed.
+class SlowProgram {
+public:
+    SlowProgram(int windows, int lateMs);
+    ~SlowProgram();
+    SlowProgram(const SlowProgram&) = delete;
+    SlowProgram& operator=(const SlowProgram&) = delete;
+
+    std::int32_t pid() const { return pid_; }
+    // What its surface copies.
+    static QString copied() { return QStringLiteral("the surface's copied words"); }
+    // Gives its surface the keyboard focus and waits until the program answers late.
+    bool focusSurface();
+    // When it answered its last call, on the monotonic clock in milliseconds; 0 when it answered none.
+    double lastAnswered();
+
+private:
+    bool said(const QByteArray& line, double timeout);
+
+    QProcess process_;
+    QByteArray out_;
+    std::int32_t pid_ = 0;
+};
+
 // Polls `condition` while processing events, at most `timeout` seconds.
 bool waitUntil(const std::function<bool()>& condition, double timeout = 5.0);
 
@@ -97,6 +123,9 @@ QString testBinary(const QString& name);
 // Whether the X server's input focus is in `window` (a top-level window's id) or a window inside it: where
 // the keys typed go, whatever the toolkit believes.
 bool inputFocusWithin(unsigned long window);
+// Whether a pop-up of process `pid` (a menu, which the window manager does not manage) has the X server's
+// input focus: keys typed now go to it.
+bool popUpHasTheKeyboard(qint64 pid);
 
 // Runs a program to its end while this process keeps serving its own clipboard; standard output, or
 // nothing when it could not run or did not end in time.
@@ -237,5 +266,30 @@ private:
 // Presses a key or a mouse button the way another client of the X server would.
 bool simulateUserKey(const QString& key = QStringLiteral("shift"));
 bool simulateUserClick(int button);
+// A person's key chords (xdotool syntax, e.g. "ctrl+c"), pressed in turn through XTest as an assistive tool
+// types, once the X input focus is within `window` (a top-level window's id): they reach that program.
+bool simulateUserKeys(const QStringList& chords, unsigned long window, double timeout = 5.0);
+
+// A program a person copies in (targets/HostileClipboardOwner.c --on-key): a window that takes the clipboard
+// when Ctrl+C is pressed in it, its copy misbehaving as the other arguments say (--delay, --text,
+// --text-bytes, --incr). Stopped by its own pid when destroyed.
+class CopyingProgram {
+public:
+    explicit CopyingProgram(const QStringList& arguments = {});
+    ~CopyingProgram();
+    CopyingProgram(const CopyingProgram&) = delete;
+    CopyingProgram& operator=(const CopyingProgram&) = delete;
+
+    bool started() const { return started_; }
+    std::int32_t pid() const { return std::int32_t(process_.processId()); }
+    // Brings its window to the front and copies there by the person's hand (Ctrl+C through XTest); whether
+    // it took the clipboard within `timeout`.
+    bool copyByHand(double timeout = 10.0);
+
+private:
+    QProcess process_;
+    QByteArray output_;
+    bool started_ = false;
+};
 
 }  // namespace quenmar::desktoptest

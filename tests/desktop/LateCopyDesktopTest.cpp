@@ -1,10 +1,15 @@
 // A program that answers its copy late (targets/HostileTarget.c --slow-copy), as an office program with a
 // large document does, read through the clipboard: a copy that comes while the read waits is the selection,
-// and one that comes after the read is over (or after it gave up) never stays in the person's place.
+// and one that comes after the read is over (or after it gave up, also once the bridge that read has ended)
+// never stays in the person's place. The
+// person's own copy after such a read (Ctrl+C pressed by their hand, here through XTest as an assistive tool
+// types) is theirs, in that program or another: it stays.
 #include "DesktopFixture.h"
 
 #include "platform/linux/X11Workspace.h"
 #include "selection/QuenmarAccessibilityService.h"
+
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -42,12 +47,15 @@ TEST(LateCopy, ACopyThatAnswersLateIsReadOrPutRight) {
         int copyMs;
         bool accessible;  // hidden from accessibility, it has no Copy item to press either
         bool read;
+        bool byTheBridge = false;  // read by the bridge, which has ended when the copy comes
     } cases[] = {
         // The copy key, then the Copy item, each answered 1.7 s late: the key's copy is read, the item's
         // comes after the read.
         {"the Copy item and the key answered 1.7 s late", 1700, true, true},
         // Asked once (a program of no known family), answered after the read gave up.
         {"the key answered after the read gave up", 2600, false, false},
+        // The bridge waits for a copy as long as a copy may take it.
+        {"the key answered after the bridge's read gave up", 4500, false, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -62,17 +70,102 @@ TEST(LateCopy, ACopyThatAnswersLateIsReadOrPutRight) {
         ASSERT_TRUE(bringToFront(target, c.accessible));
 
         QuenmarAccessibilityService service(desktop());
-        const auto captured = service.captureSelectionOrChat(500, 500, true);
-        EXPECT_EQ(captured.has_value(), c.read);
-        if (captured) {
-            EXPECT_EQ(captured.value()->snapshot().payload.selectedText, QStringLiteral("SELECTME"));
+        if (c.byTheBridge) {
+            const auto read = runProgram(QStringLiteral(QUENMAR_BIN_DIR "/quenmar-macos-bridge"),
+                                         {QStringLiteral("read-selection")}, {}, 30.0);
+            ASSERT_TRUE(read);
+            EXPECT_NE(read->exitCode, 0) << read->out.toStdString();
         } else {
-            EXPECT_EQ(captured.error().isCopyNotAnswered(), !c.read)
-                << captured.error().message().toStdString();
+            const auto captured = service.captureSelectionOrChat(500, 500, true);
+            EXPECT_EQ(captured.has_value(), c.read);
+            if (captured) {
+                EXPECT_EQ(captured.value()->snapshot().payload.selectedText, QStringLiteral("SELECTME"));
+            } else {
+                EXPECT_EQ(captured.error().isCopyNotAnswered(), !c.read)
+                    << captured.error().message().toStdString();
+            }
         }
         // Past every copy the program still owed, the event loop turning: the person's own is back.
         waitUntil([] { return false; }, kOwedCopiesSeconds);
         EXPECT_EQ(clipboardTextReadElsewhere(), mine);
+    }
+}
+
+// How long after a read that went unanswered its late copies are watched for, and room for a loaded machine:
+// whatever stands after it stays.
+constexpr qint64 kPastTheWatchMs = 6000 + 1500;
+
+// A read whose copy key went unanswered (nothing selected in a program that shows no accessibility, or its
+// copy answered only after the read gave up), by this process or the bridge; within the seconds its late
+// copies are watched for, the person selects everything in that program and copies it (or copies in another
+// program). Their copy stays, read by another program once the watch is over.
+TEST(LateCopy, ThePersonsCopyAfterAnUnansweredReadStays) {
+    enum class Reader { thisProcess, bridge };
+    enum class Where { thatProgram, anotherProgram };
+    const struct {
+        const char* name;
+        int copyMs;  // 0: nothing selected, so the copy key brings nothing
+        Reader reader;
+        Where where;
+    } cases[] = {
+        {"nothing selected, read here, copied there", 0, Reader::thisProcess, Where::thatProgram},
+        {"nothing selected, read by the bridge, copied there", 0, Reader::bridge, Where::thatProgram},
+        {"nothing selected, read here, copied in another program", 0, Reader::thisProcess,
+         Where::anotherProgram},
+        // The person's Ctrl+C waits behind the read's own in the busy program: ours is put right, theirs
+        // (everything selected by then, so both copy the same) stays.
+        {"the copy 2.6 s late, read here, copied there behind it", 2600, Reader::thisProcess,
+         Where::thatProgram},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray mine = QStringLiteral("copied by the person \u2713").toUtf8();
+        ClipboardOwner owner(mine);
+        ASSERT_TRUE(owner.started());
+        QStringList arguments = {QStringLiteral("--text"), kText};
+        if (c.copyMs > 0)
+            arguments << QStringLiteral("--slow-copy") << QString::number(c.copyMs)
+                      << QStringLiteral("--select") << QStringLiteral("SELECTME");
+        HostileTarget target(arguments, false);
+        ASSERT_TRUE(target.started());
+        std::optional<CopyingProgram> other;
+        if (c.where == Where::anotherProgram) {
+            other.emplace(QStringList{QStringLiteral("--text"), QStringLiteral("copied elsewhere")});
+            ASSERT_TRUE(other->started());
+        }
+        ASSERT_TRUE(bringToFront(target, false));
+        auto d = desktop();
+        const auto window = static_cast<platform::X11Workspace*>(d.workspace)->windowOf(target.pid());
+        ASSERT_TRUE(window);
+
+        // Lives on through the watch, as the tray program's does.
+        QuenmarAccessibilityService service(desktop());
+        if (c.reader == Reader::thisProcess) {
+            const auto captured = service.captureSelectionOrChat(500, 500, true);
+            ASSERT_FALSE(captured.has_value());
+            EXPECT_TRUE(captured.error().isCopyNotAnswered()) << captured.error().message().toStdString();
+        } else {
+            const auto read = runProgram(QStringLiteral(QUENMAR_BIN_DIR "/quenmar-macos-bridge"),
+                                         {QStringLiteral("read-selection")}, {}, 30.0);
+            ASSERT_TRUE(read);
+            EXPECT_NE(read->exitCode, 0) << read->out.toStdString();
+        }
+        QElapsedTimer sinceRead;
+        sinceRead.start();
+
+        // Within the watch, by hand.
+        QByteArray theirs;
+        if (c.where == Where::thatProgram) {
+            ASSERT_TRUE(simulateUserKeys({QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")}, *window));
+            theirs = kText.toUtf8();
+        } else {
+            ASSERT_TRUE(other->copyByHand());
+            theirs = "copied elsewhere";
+        }
+        ASSERT_LT(sinceRead.elapsed(), 4000) << "the person's copy came too late to show anything";
+
+        waitUntil([&] { return sinceRead.elapsed() >= kPastTheWatchMs; }, kPastTheWatchMs / 1000.0 + 1.0);
+        EXPECT_EQ(clipboardTextReadElsewhere(), theirs);
     }
 }
 

@@ -379,8 +379,9 @@ namespace {
 
 // A program ends while a busy program may still paste the rewrite it staged: the rewrite, with the markers
 // that keep clipboard managers away (and never offered to one, which would keep it), stays on the clipboard
-// for the rest of the paste's time, the program not waiting for it; then the person's own copy comes back,
-// or, where it was private, nothing. Someone who copies meanwhile keeps their copy.
+// for the rest of the paste's time, the program not waiting for it, and another process of ours is told
+// that its paste is awaited; then the person's own copy comes back, or, where it was private, nothing. The
+// person who copies meanwhile (Ctrl+C in a program) keeps their copy.
 TEST(DesktopPasteboard, AStagedRewriteOutlivesItsProgramForThePastesTimeThenThePersonsCopyComesBack) {
     auto d = desktop();
     const QString rewrite = QStringLiteral("the rewrite \u2713");
@@ -420,10 +421,8 @@ TEST(DesktopPasteboard, AStagedRewriteOutlivesItsProgramForThePastesTimeThenTheP
              {platform::pasteboard::ConcealedType, platform::pasteboard::TransientType,
               platform::pasteboard::StagedType, QStringLiteral("x-kde-passwordManagerHint")})
             EXPECT_TRUE(types[0].contains(marker)) << marker.toStdString();
-        EXPECT_FALSE(types[0].contains(platform::pasteboard::HeldContentsType));
-        // A later operation of ours in another process takes the person's contents over from it.
-        EXPECT_EQ(d.pasteboard->unlistedData(platform::pasteboard::HeldContentsType, kLimits),
-                  person.toUtf8());
+        // A later operation of ours in another process is told that the paste is still awaited.
+        EXPECT_EQ(d.pasteboard->heldContentsElsewhere(kLimits), QByteArray("QHW1"));
         EXPECT_EQ(clipboardKeepers().size(), 1);
         EXPECT_FALSE(manager.asked());
 
@@ -446,8 +445,11 @@ TEST(DesktopPasteboard, AStagedRewriteOutlivesItsProgramForThePastesTimeThenTheP
                 EXPECT_EQ(d.pasteboard->ownerProcesses(), QList<std::int32_t>());
                 break;
             case After::theirCopy: {
-                ClipboardOwner theirs("copied meanwhile");
+                Target theirs({Toolkit::gtk, QStringLiteral("copied meanwhile"), {}, QStringLiteral("entry"),
+                               QStringLiteral("copied meanwhile")});
                 ASSERT_TRUE(theirs.started());
+                ASSERT_TRUE(theirs.bringToFront());
+                ASSERT_TRUE(simulateUserKey(QStringLiteral("ctrl+c")));
                 // The keeper lets go at once, and with it what it would have put back.
                 EXPECT_TRUE(waitUntil([] { return clipboardKeepers().isEmpty(); }));
                 EXPECT_LT(sinceStaged.elapsed(), kPastesTime * 1000);

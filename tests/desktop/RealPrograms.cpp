@@ -31,6 +31,8 @@ QString executableOf(RealProgram program) {
             return QStringLiteral("firefox-esr");
         case RealProgram::epiphanyTextarea:
             return QStringLiteral("epiphany");
+        case RealProgram::gnomeTextEditor:
+            return QStringLiteral("gnome-text-editor");
     }
     return {};
 }
@@ -201,6 +203,8 @@ QString realProgramName(RealProgram program) {
             return QStringLiteral("Firefox ESR, contenteditable");
         case RealProgram::epiphanyTextarea:
             return QStringLiteral("Epiphany, textarea");
+        case RealProgram::gnomeTextEditor:
+            return QStringLiteral("GNOME Text Editor");
     }
     return {};
 }
@@ -209,19 +213,31 @@ bool realProgramInstalled(RealProgram program) {
     return !QStandardPaths::findExecutable(executableOf(program)).isEmpty();
 }
 
-RealProgramTarget::RealProgramTarget(RealProgram program) : program_(program) {
+RealProgramTarget::RealProgramTarget(RealProgram program, int documents) : program_(program) {
     if (!dir_.isValid()) return;
     QProcessEnvironment env = programEnvironment(dir_.path());
     QStringList arguments;
     const QString document = dir_.filePath(QStringLiteral("document.txt"));
+    QStringList others;
+    for (int i = 1; i < documents; ++i) {
+        others << dir_.filePath(QStringLiteral("document%1.txt").arg(i));
+        if (!writeFile(others.last(), QByteArray("document ") + QByteArray::number(i))) return;
+    }
     switch (program) {
         case RealProgram::mousepad:
             if (!writeFile(document, {})) return;
-            arguments = {QStringLiteral("--disable-server"), document};
+            arguments = QStringList{QStringLiteral("--disable-server")} + others + QStringList{document};
             break;
         case RealProgram::gedit:
             if (!writeFile(document, {})) return;
-            arguments = {QStringLiteral("--standalone"), document};
+            arguments = QStringList{QStringLiteral("--standalone")} + others + QStringList{document};
+            break;
+        case RealProgram::gnomeTextEditor:
+            if (!writeFile(document, {})) return;
+            // Its drafts and the documents it restores live in the data folder, which the session shares.
+            env.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath(QStringLiteral("data")));
+            env.insert(QStringLiteral("XDG_STATE_HOME"), dir_.filePath(QStringLiteral("state")));
+            arguments = QStringList{QStringLiteral("--standalone")} + others + QStringList{document};
             break;
         case RealProgram::firefoxTextarea:
         case RealProgram::firefoxContentEditable: {
@@ -653,6 +669,13 @@ const char* kOfficeProfile = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 const char* kOfficeSuffix[] = {"fodt", "fods", "fodp"};
 
+// Bounds of LibreOffice's answers to a key or a write, for a failure on a machine whose every core is busy
+// (it then takes seconds to show an edit), not the time of a good run.
+constexpr double kOfficeAnswerBound = 60.0;
+// How long the keys that open a slide's title or a cell are given to show the edit before they are pressed
+// again: pressed again too soon, they close what the first ones opened.
+constexpr double kOfficeKeysAgainAfter = 15.0;
+
 // The office program's own process in the process group `group` (the launcher starts it).
 std::int32_t officeProcessIn(qint64 group) {
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
@@ -683,8 +706,8 @@ LibreOfficeTarget::LibreOfficeTarget(OfficeDocument kind, const QString& text, i
     : kind_(kind) {
     if (!dir_.isValid()) return;
     const QString profile = dir_.filePath(QStringLiteral("profile"));
-    const QString document =
-        dir_.filePath(QStringLiteral("document.") + QLatin1String(kOfficeSuffix[int(kind)]));
+    documentName_ = QStringLiteral("document.") + QLatin1String(kOfficeSuffix[int(kind)]);
+    const QString document = dir_.filePath(documentName_);
     if (!QDir().mkpath(profile + QStringLiteral("/user")) ||
         !writeFile(profile + QStringLiteral("/user/registrymodifications.xcu"), kOfficeProfile) ||
         !writeFile(document, officeDocument(kind, text, filledCells)))
@@ -704,7 +727,7 @@ LibreOfficeTarget::LibreOfficeTarget(OfficeDocument kind, const QString& text, i
                 return pid_ > 0 && desktop().workspace->activate(pid_);
             },
             180.0) ||
-        !pollUntil([&] { return focusedElementOf(pid_) != nullptr; }, 120.0)) {
+        !toTheDocument(120.0)) {
         stop();
         return;
     }
@@ -720,19 +743,47 @@ void LibreOfficeTarget::stop() {
     pid_ = 0;
 }
 
-bool LibreOfficeTarget::focusText(double timeout) {
-    platform::Workspace* workspace = desktop().workspace;
+bool LibreOfficeTarget::documentHasTheKeyboard() const {
+    const auto window = runProgram(QStringLiteral("xdotool"),
+                                   {QStringLiteral("getwindowfocus"), QStringLiteral("getwindowname")});
+    if (!window || window->exitCode != 0) return false;
+    const QString title = QString::fromUtf8(window->out.trimmed());
+    if (!title.startsWith(documentName_ + QStringLiteral(" - "))) return false;
+    const AXElementRef focused = focusedElementOf(pid_);
+    // Calc names nothing inside its sheet as focused until a cell is opened: its frame stands for the sheet.
+    return focused && (kind_ == OfficeDocument::calc || textAttribute(focused, platform::ax::Title) != title);
+}
+
+bool LibreOfficeTarget::toTheDocument(double timeout) const {
     auto& clock = platform::systemClock();
-    double keysPressed = -1;
+    double asked = -1;
     return pollUntil(
         [&] {
-            if (!workspace->activate(pid_)) return false;
+            if (documentHasTheKeyboard()) return true;
+            // Asked again every 2 s: while the program loads, the window asked for may be its start window.
+            if (asked < 0 || clock.now() - asked > 2.0) {
+                asked = clock.now();
+                desktop().workspace->activate(pid_);
+            }
+            return false;
+        },
+        timeout);
+}
+
+bool LibreOfficeTarget::focusText(double timeout) {
+    auto& clock = platform::systemClock();
+    double keysPressed = -1;
+    if (!toTheDocument(timeout)) return false;
+    return pollUntil(
+        [&] {
             const AXElementRef focused = focusedElementOf(pid_);
             if (!focused || !textAttribute(focused, platform::ax::Value)) {
                 // A slide's title is edited once it is chosen (Tab) and opened (Return), the first cell
                 // once it is chosen and opened (F2); a busy program is given time to show the edit before
                 // it is asked again.
-                if (kind_ != OfficeDocument::writer && (keysPressed < 0 || clock.now() - keysPressed > 5.0)) {
+                if (kind_ != OfficeDocument::writer &&
+                    (keysPressed < 0 || clock.now() - keysPressed > kOfficeKeysAgainAfter) &&
+                    documentHasTheKeyboard()) {
                     keysPressed = clock.now();
                     if (kind_ == OfficeDocument::impress)
                         pressKeys(
@@ -755,17 +806,13 @@ bool LibreOfficeTarget::prepareText(const QString& text, int selectedLength) {
     // Home and the arrow keys would leave it for other cells.
     if (kind_ == OfficeDocument::calc && !typeIntoFirstCell(text)) return false;
     cellSelected_ = false;
-    if (!focusText(20.0)) return false;
-    if (kind_ != OfficeDocument::calc) {
-        element_->setAttributeValue(platform::ax::Value, text);
-        if (!waitForText(text, 5.0)) return false;
-    } else if (!waitForText(text, 10.0)) {
-        return false;
-    }
+    if (!focusText(kOfficeAnswerBound)) return false;
+    if (kind_ != OfficeDocument::calc) element_->setAttributeValue(platform::ax::Value, text);
+    if (!waitForText(text, kOfficeAnswerBound)) return false;
     QStringList keys{kind_ == OfficeDocument::calc ? QStringLiteral("Home") : QStringLiteral("ctrl+Home")};
     for (int i = 0; i < selectedLength; ++i) keys << QStringLiteral("shift+Right");
     if (!pressKeys(keys)) return false;
-    return pollUntil([&] { return selectedText() == text.left(selectedLength); }, 10.0);
+    return pollUntil([&] { return selectedText() == text.left(selectedLength); }, kOfficeAnswerBound);
 }
 
 bool LibreOfficeTarget::prepareCell(const QString& text) {
@@ -777,9 +824,9 @@ bool LibreOfficeTarget::typeIntoFirstCell(const QString& text) {
     // it) are lost: the cell is typed again until it holds the text.
     cellSelected_ = true;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (desktop().workspace->activate(pid_) &&
-            pressKeys({QStringLiteral("Escape"), QStringLiteral("ctrl+Home")}) && typeText(text) &&
-            pressKeys({QStringLiteral("Return"), QStringLiteral("ctrl+Home")}) && waitForText(text, 10.0))
+        if (toTheDocument(20.0) && pressKeys({QStringLiteral("Escape"), QStringLiteral("ctrl+Home")}) &&
+            typeText(text) && pressKeys({QStringLiteral("Return"), QStringLiteral("ctrl+Home")}) &&
+            waitForText(text, 10.0))
             return true;
     }
     return false;
@@ -789,7 +836,7 @@ std::optional<QString> LibreOfficeTarget::text() const {
     if (!cellSelected_) return textAttribute(element_, platform::ax::Value);
     // A cell selected as a whole shows no text to accessibility: it is opened for editing (F2), read, and
     // closed again unchanged (Escape). The keys go to Calc, also when a window of ours had the keyboard.
-    if (!desktop().workspace->activate(pid_) || !pressKeys({QStringLiteral("F2")})) return std::nullopt;
+    if (!toTheDocument(20.0) || !pressKeys({QStringLiteral("F2")})) return std::nullopt;
     std::optional<QString> text;
     pollUntil(
         [&] {
@@ -810,7 +857,7 @@ bool LibreOfficeTarget::waitForText(const QString& expected, double timeout) con
 }
 
 bool LibreOfficeTarget::answersKeys(double timeout) {
-    if (!desktop().workspace->activate(pid_)) return false;
+    if (!toTheDocument(timeout)) return false;
     if (cellSelected_) {
         // The selection moves right to an empty cell (the first row holds one cell; the rows below may be
         // filled) and back.
@@ -820,8 +867,14 @@ bool LibreOfficeTarget::answersKeys(double timeout) {
                pressKeys({QStringLiteral("Left")}) && pollUntil([&] { return text() == before; }, timeout);
     }
     if (!element_) return false;
+    // Typed only once the caret stands at the end: a letter typed over a selection would replace it.
     const std::optional<QString> before = text();
-    if (!before || !pressKeys({QStringLiteral("End")}) || !typeText(QStringLiteral("Z"))) return false;
+    const platform::AXValue end = platform::AXTextRange{before ? before->size() : 0, 0};
+    if (!before || !pressKeys({QStringLiteral("End")}) ||
+        !pollUntil([&] { return element_->copyAttributeValue(platform::ax::SelectedTextRange).value == end; },
+                   timeout) ||
+        !typeText(QStringLiteral("Z")))
+        return false;
     const bool shown = pollUntil([&] { return text() == *before + QLatin1Char('Z'); }, timeout);
     pressKeys({QStringLiteral("BackSpace")});
     return shown && waitForText(*before, timeout);

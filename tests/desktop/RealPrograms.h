@@ -1,11 +1,11 @@
 #pragma once
 
 // Real programs people write in, installed from the distribution (scripts/install-deps), as targets of the
-// desktop tests: Mousepad and gedit (GTK 3), Firefox ESR with a local page holding a <textarea> and a
-// contenteditable block, and Epiphany (GNOME Web) with the same page's <textarea>. Each runs with a home and
-// profile of its own in a temporary folder, is told apart by its process id and stopped by it. What a program
-// holds is read through accessibility, which sends no key; selections are made with keys, as a person makes
-// them.
+// desktop tests: Mousepad and gedit (GTK 3), GNOME Text Editor (GTK 4), Firefox ESR with a local page holding
+// a <textarea> and a contenteditable block, and Epiphany (GNOME Web) with the same page's <textarea>. Each
+// runs with a home and profile of its own in a temporary folder, is told apart by its process id and stopped
+// by it. What a program holds is read through accessibility, which sends no key; selections are made with
+// keys, as a person makes them.
 
 #include "platform/Accessibility.h"
 
@@ -19,7 +19,14 @@
 
 namespace quenmar::desktoptest {
 
-enum class RealProgram { mousepad, gedit, firefoxTextarea, firefoxContentEditable, epiphanyTextarea };
+enum class RealProgram {
+    mousepad,
+    gedit,
+    firefoxTextarea,
+    firefoxContentEditable,
+    epiphanyTextarea,
+    gnomeTextEditor
+};
 
 // A window manager (openbox) for the session while it lives: the programs get the focus and activation a
 // desktop gives them. Started only when none runs; stopped by its own process id.
@@ -43,7 +50,9 @@ bool realProgramInstalled(RealProgram program);
 
 class RealProgramTarget {
 public:
-    explicit RealProgramTarget(RealProgram program);
+    // With `documents` documents open (the editors; the last one in front), GNOME Text Editor's kept in a
+    // profile of its own.
+    explicit RealProgramTarget(RealProgram program, int documents = 1);
     ~RealProgramTarget();
     RealProgramTarget(const RealProgramTarget&) = delete;
     RealProgramTarget& operator=(const RealProgramTarget&) = delete;
@@ -224,11 +233,19 @@ public:
     void stop();
 
 private:
+    // Whether the document has the keyboard: the X server's focus is in the document's window and the
+    // program's own focus in its view. While the program loads, the focus passes through a start window, the
+    // bare frame and nothing: keys pressed then are lost or, in Impress, leave the slide's text edit deaf to
+    // BackSpace until it is left.
+    bool documentHasTheKeyboard() const;
+    // Brings the program to the front until its document has the keyboard.
+    bool toTheDocument(double timeout) const;
     bool focusText(double timeout);
     // Calc: the first cell holding `text`, selected as a cell.
     bool typeIntoFirstCell(const QString& text);
 
     OfficeDocument kind_;
+    QString documentName_;
     QTemporaryDir dir_;
     QProcess process_;
     std::int32_t pid_ = 0;

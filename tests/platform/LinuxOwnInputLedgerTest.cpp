@@ -13,23 +13,39 @@ using namespace quenmar::platform;
 namespace {
 
 TEST(OwnInputLedger, LastForeignEventWalksBackOverOurSpans) {
-    const QList<OwnInputSpan> spans = {{100, 110}, {110, 120}, {200, 205}};
+    const std::vector<OwnInputSpan> spans = {{100, 110}, {110, 120}, {200, 205}, {300, 0}};
     EXPECT_EQ(lastForeignEventTime(120, spans),
               100u);  // two posts back to back: the user's last key was at 100
     EXPECT_EQ(lastForeignEventTime(205, spans), 200u);
     EXPECT_EQ(lastForeignEventTime(150, spans), 150u);  // someone else's key between our posts counts
     EXPECT_EQ(lastForeignEventTime(100, spans), 100u);  // the span's start is not ours
     EXPECT_EQ(lastForeignEventTime(206, spans), 206u);
+    EXPECT_EQ(lastForeignEventTime(301, spans), 301u);  // an open span moves no counter
     EXPECT_EQ(lastForeignEventTime(5, {}), 5u);
+}
+
+// A key event of the synthetic keyboard is ours where a span of ours holds it: a closed one, or one opened
+// before we posted and not closed yet (for a second at most); the person's own, through an assistive tool or
+// a test's XTest, falls outside.
+TEST(OwnInputLedger, EventsInsideOurSpansAreOurs) {
+    const std::vector<OwnInputSpan> spans = {{100, 110}, {200, 0}, {200, 204}, {300, 0}};
+    const struct {
+        std::uint64_t time;
+        bool ours;
+    } cases[] = {{100, false}, {101, true},  {110, true},  {111, false}, {203, true},
+                 {205, false},  // closed at 204: after it, not ours however near the open start
+                 {301, true},  {1300, true}, {1301, false}};
+    for (const auto& c : cases) EXPECT_EQ(postedByUs(c.time, spans), c.ours) << c.time;
 }
 
 TEST(OwnInputLedger, SpansRoundTripThroughTheirPropertyWords) {
     const OwnInputSpan span{0x1'0000'0002ULL, 0x3'0000'0004ULL};
-    const QList<std::uint32_t> words = encodeOwnInputSpan(span);
-    ASSERT_EQ(words.size(), 4);
-    EXPECT_EQ(decodeOwnInputSpans(words), QList<OwnInputSpan>{span});
+    std::vector<std::uint32_t> words = encodeOwnInputSpan(span);
+    ASSERT_EQ(words.size(), 4u);
+    EXPECT_EQ(decodeOwnInputSpans(words), std::vector<OwnInputSpan>{span});
     // A torn record (fewer than four words at the end) is ignored.
-    EXPECT_EQ(decodeOwnInputSpans(words + QList<std::uint32_t>{7, 8}), QList<OwnInputSpan>{span});
+    words.insert(words.end(), {7, 8});
+    EXPECT_EQ(decodeOwnInputSpans(words), std::vector<OwnInputSpan>{span});
 }
 
 // A device whose last event was at 1000: readings of a busy server's clock tick during the idle query, each

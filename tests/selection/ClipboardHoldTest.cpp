@@ -40,12 +40,17 @@ public:
         return hold;
     }
 
-    // A clipboard manager takes the rewrite over as soon as it is staged, contents unchanged.
-    void managerTakesTheStagedItemOver() {
-        d.clock.scheduleAfter(0.05, [this] {
+    // A clipboard manager takes the rewrite over as soon as it is staged: contents unchanged, or its text
+    // alone (the markers that ask managers to stay away dropped).
+    void managerTakesTheStagedItemOver(bool textOnly = false) {
+        d.clock.scheduleAfter(0.05, [this, textOnly] {
             const auto staged = d.pasteboard.readAll(PasteboardSnapshot::limits);
             ASSERT_TRUE(staged);
-            d.pasteboard.copyItems(*staged, manager);
+            if (textOnly) {
+                d.pasteboard.copyString(rewrite, manager);
+            } else {
+                d.pasteboard.copyItems(*staged, manager);
+            }
         });
     }
 
@@ -68,7 +73,10 @@ void declines(const BridgeResult<T>& result) {
 
 // Whatever happens while the rewrite waits for its paste, the person's contents are never lost, never stay
 // behind a staged rewrite, and come back once; the outcome speaks of this paste only. Nothing of ours
-// replaces the rewrite while the paste may still be handled: a later operation declines.
+// replaces the rewrite while the paste may still be handled: a later operation declines. The person's copy
+// is told by their hand, never by what it holds or how fast its program answers: theirs stays; a change
+// nobody's hand made that holds the rewrite stands for it, and one that holds anything else is someone else's
+// doing, left alone too.
 TEST_F(Hold, EveryEndingLeavesThePersonsClipboardWhereItBelongs) {
     const QString theirCopy = QStringLiteral("copied meanwhile");
     const struct {
@@ -82,8 +90,22 @@ TEST_F(Hold, EveryEndingLeavesThePersonsClipboardWhereItBelongs) {
          ClipboardHold::kLongestHold},
         {"the target reads the clipboard but never pastes", [](Hold& h) { h.d.pasteboard.stringReadBy(pid); },
          person, LatePaste{Ending::restored, true}, ClipboardHold::kLongestHold},
-        {"someone copies", [&](Hold& h) { h.d.pasteboard.copyString(theirCopy, 77); }, theirCopy,
+        {"the person copies", [&](Hold& h) { h.d.pasteboard.personCopies(theirCopy, 77); }, theirCopy,
          LatePaste{Ending::newerCopyKept, false}, 5.0},
+        {"the person copies in a program that answers each request 1.5 s late",
+         [&](Hold& h) {
+             h.d.pasteboard.answerSeconds[77] = 1.5;
+             h.d.pasteboard.personCopies(theirCopy, 77);
+         },
+         theirCopy, LatePaste{Ending::newerCopyKept, false}, 5.0},
+        {"the person copies the rewrite itself", [&](Hold& h) { h.d.pasteboard.personCopies(h.rewrite, 77); },
+         rewrite, LatePaste{Ending::newerCopyKept, false}, 5.0},
+        {"a program copies by itself, nobody's hand on it: someone else's doing, left alone",
+         [&](Hold& h) { h.d.pasteboard.copyString(theirCopy, 77); }, theirCopy,
+         LatePaste{Ending::newerCopyKept, false}, 5.0},
+        {"a clipboard manager keeping text alone takes the rewrite over",
+         [](Hold& h) { h.d.pasteboard.copyString(h.rewrite, manager); }, person,
+         LatePaste{Ending::restored, false}, ClipboardHold::kLongestHold},
         {"the process ends: the keeper serves the rewrite until the bound",
          [](Hold& h) { ClipboardHold::endEvery(h.d.pasteboard); }, person, LatePaste{Ending::restored, false},
          ClipboardHold::kLongestHold},
@@ -111,6 +133,7 @@ TEST_F(Hold, EveryEndingLeavesThePersonsClipboardWhereItBelongs) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        d.pasteboard.answerSeconds.clear();
         d.pasteboard.copyString(person, 77);
         late.reset();
         const double start = d.clock.now();
@@ -122,7 +145,7 @@ TEST_F(Hold, EveryEndingLeavesThePersonsClipboardWhereItBelongs) {
         EXPECT_EQ(d.keyEvents.posted.size(), keysBefore) << "a declined operation sends no keys";
         if (c.backAt > 5.0) {
             d.clock.runEventLoop(start + c.backAt - 0.1 - d.clock.now());
-            EXPECT_EQ(d.pasteboard.storedString(), rewrite) << "back too early";
+            EXPECT_NE(d.pasteboard.storedString(), c.clipboardAfter) << "back too early";
         }
         d.clock.runEventLoop(start + ClipboardHold::kLongestHold + 3.0 - d.clock.now());
         EXPECT_EQ(d.pasteboard.storedString(), c.clipboardAfter);
@@ -141,6 +164,7 @@ TEST_F(Hold, ALaterOperationWaitsForTheEarlierPastesEnding) {
     } cases[] = {{"this process", false}, {"another process of ours", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        d.pasteboard.answerSeconds.clear();
         d.pasteboard.copyString(person, 77);
         late.reset();
         const double start = d.clock.now();
@@ -157,28 +181,57 @@ TEST_F(Hold, ALaterOperationWaitsForTheEarlierPastesEnding) {
     }
 }
 
-// Every ending sets ending(), whichever way it comes: a read's watch running out, a later operation ending
-// it, or the process's end, which puts the person's contents back over a takeover of the target's copy and
-// leaves anyone's own copy.
-TEST_F(Hold, AReadsHoldEndsWithTheContentsBack) {
+// A read puts the person's contents back and watches: what nobody's hand put in their place afterwards (a
+// clipboard manager late to take the target's copy over, however late within the watch; the target answering
+// a copy key of ours late) is put right, their own copy stays and is what comes back from then on, and a
+// manager's copy of their contents stays. The watch running out, a later operation or the process's end end
+// it after a last look.
+TEST_F(Hold, AReadsWatchPutsRightWhatNobodysHandPutInThePersonsPlace) {
     const QString theirCopy = QStringLiteral("copied meanwhile");
+    const auto after = [](double seconds, std::function<void(Hold&)> then) {
+        return [seconds, then](Hold& h) {
+            h.d.clock.runEventLoop(seconds);
+            then(h);
+        };
+    };
+    const auto managerTakesTheTargetsCopy = [](Hold& h) { h.d.pasteboard.copyString(h.target.selection, manager); };
     const struct {
         const char* name;
         std::function<void(Hold&)> then;
         QString clipboardAfter;
     } cases[] = {
-        {"the watch runs out", [](Hold& h) { h.d.clock.runEventLoop(1.0); }, person},
-        {"a later operation begins", [](Hold& h) { ClipboardHold::endWatches(h.d.pasteboard); }, person},
-        {"the process ends", [](Hold& h) { ClipboardHold::endEvery(h.d.pasteboard); }, person},
+        {"the watch runs out", [](Hold&) {}, person},
+        {"a manager takes the target's copy over 0.7 s late", after(0.7, managerTakesTheTargetsCopy), person},
+        {"a manager takes the target's copy over 1.2 s late", after(1.2, managerTakesTheTargetsCopy), person},
+        {"the target copies again 4 s later, nobody's hand on it",
+         after(4.0, [](Hold& h) { h.d.pasteboard.copyString(h.target.selection, pid); }), person},
+        {"a manager takes the person's contents over as they come back",
+         after(0.1, [](Hold& h) { h.d.pasteboard.copyString(h.person, manager); }), person},
+        {"the person copies, then the target copies late",
+         after(1.0,
+               [&](Hold& h) {
+                   h.d.pasteboard.personCopies(theirCopy, 77);
+                   h.d.clock.runEventLoop(1.0);
+                   h.d.pasteboard.copyString(h.target.selection, pid);
+               }),
+         theirCopy},
+        {"the person copies in the target", after(2.0, [&](Hold& h) { h.d.pasteboard.personCopies(theirCopy, pid); }),
+         theirCopy},
+        {"a manager takes the target's copy over, and a later operation begins",
+         [&](Hold& h) {
+             managerTakesTheTargetsCopy(h);
+             ClipboardHold::endWatches(h.d.pasteboard);
+         },
+         person},
         {"a manager takes the target's copy over, and the process ends",
-         [](Hold& h) {
-             h.d.pasteboard.copyString(h.target.selection, manager);
+         [&](Hold& h) {
+             managerTakesTheTargetsCopy(h);
              ClipboardHold::endEvery(h.d.pasteboard);
          },
          person},
-        {"someone copies, and the process ends",
+        {"the person copies, and the process ends",
          [&](Hold& h) {
-             h.d.pasteboard.copyString(theirCopy, 77);
+             h.d.pasteboard.personCopies(theirCopy, 77);
              ClipboardHold::endEvery(h.d.pasteboard);
          },
          theirCopy},
@@ -191,8 +244,11 @@ TEST_F(Hold, AReadsHoldEndsWithTheContentsBack) {
         ASSERT_TRUE(fallback->stagePrivately({}, *hold, pid));
         d.pasteboard.copyString(target.selection, pid);
         hold->copyRead(target.selection);
-        scheduler->whenReleasable(hold, 0, fallback_timing::copyTakeoverWatch, [hold] { hold->finish(); });
+        ASSERT_TRUE(hold->watching());
+        scheduler->watch(hold);
         c.then(*this);
+        d.clock.runEventLoop(ClipboardHold::kWatch + 1.0);
+        EXPECT_FALSE(hold->watching());
         EXPECT_EQ(hold->ending(), Ending::restored);
         EXPECT_EQ(d.pasteboard.storedString(), c.clipboardAfter);
     }
@@ -208,8 +264,8 @@ TEST_F(Hold, HandedOnOnlyWhereTheProcessThatAskedChangedTheClipboard) {
         Ending ending;
     } cases[] = {
         {"it stages its own item", [](Hold& h) { h.secondsClipboard.clearContents(); }, Ending::handedOn},
-        {"it goes away, and someone copies",
-         [](Hold& h) { h.d.pasteboard.copyString(QStringLiteral("copied meanwhile"), 77); },
+        {"it goes away, and the person copies",
+         [](Hold& h) { h.d.pasteboard.personCopies(QStringLiteral("copied meanwhile"), 77); },
          Ending::newerCopyKept},
     };
     for (const auto& c : cases) {
@@ -218,8 +274,7 @@ TEST_F(Hold, HandedOnOnlyWhereTheProcessThatAskedChangedTheClipboard) {
         ASSERT_TRUE(fallback->replaceSelectedText(rewrite, pid, true));
         const auto hold = fallback->lastPaste();
         fallback->lastPasteChecked(true);  // seen: no longer awaited, the person's contents may be taken over
-        const auto given =
-            secondsClipboard.unlistedData(pasteboard::HeldContentsType, PasteboardSnapshot::limits);
+        const auto given = secondsClipboard.heldContentsElsewhere(PasteboardSnapshot::limits);
         ASSERT_TRUE(given);
         EXPECT_EQ(ClipboardHold::decode(*given),
                   (PasteboardSnapshot{{{{pasteboard::StringType, person.toUtf8()}}}}));
@@ -229,12 +284,11 @@ TEST_F(Hold, HandedOnOnlyWhereTheProcessThatAskedChangedTheClipboard) {
     }
 }
 
-// While its paste is awaited, the staged item answers another process of ours that asks for the person's
-// contents with the awaited answer alone, which no snapshot decodes from.
+// While its paste is awaited, the hold answers another process of ours that asks for the person's contents
+// with the awaited answer alone, which no snapshot decodes from.
 TEST_F(Hold, AnAwaitedPasteGivesNoContentsAway) {
     pasteNotSeen();
-    const auto answer =
-        secondsClipboard.unlistedData(pasteboard::HeldContentsType, PasteboardSnapshot::limits);
+    const auto answer = secondsClipboard.heldContentsElsewhere(PasteboardSnapshot::limits);
     ASSERT_TRUE(answer);
     EXPECT_EQ(*answer, ClipboardHold::awaitedAnswer());
     EXPECT_FALSE(ClipboardHold::decode(*answer));
@@ -255,19 +309,29 @@ TEST_F(Hold, AManagerLateToAnswerKeepsNoCopyOfOursAsSomeonesNew) {
     EXPECT_EQ(late, (LatePaste{Ending::restored, false}));
 }
 
-// A clipboard manager that takes the staged rewrite over serves what the item listed, not the held contents
-// only the hold answers: a later operation of another process of ours still sees the paste as awaited (by
-// the item's own mark), waits and declines, as without a manager, never "could not save".
+// A clipboard manager that takes the staged rewrite over, whatever types it keeps, serves the rewrite:
+// another process of ours asks this one, not the clipboard, and still sees the paste as awaited, waits and
+// declines, as without a manager, never "could not save" and never the rewrite saved as the person's. Once
+// the paste was seen, it is given the person's contents, never the manager's copy of the rewrite.
 TEST_F(Hold, ARewriteAManagerServesIsStillAwaitedByAnotherProcessOfOurs) {
-    managerTakesTheStagedItemOver();
-    const double start = d.clock.now();
-    pasteNotSeen();
-    d.clock.runEventLoop(start + 5.0 - d.clock.now());
-    ASSERT_EQ(d.pasteboard.string(), rewrite);
-    declines(second.readSelectedText(pid, ClipboardSelectionReadPolicy::plain, {}));
-    declines(second.replaceSelectedText(QStringLiteral("second"), pid));
-    d.clock.runEventLoop(start + ClipboardHold::kLongestHold + 3.0 - d.clock.now());
-    EXPECT_EQ(d.pasteboard.storedString(), person);
+    for (const bool textOnly : {false, true}) {
+        SCOPED_TRACE(textOnly ? "a manager that keeps text alone" : "a manager that keeps every type");
+        d.pasteboard.copyString(person, 77);
+        managerTakesTheStagedItemOver(textOnly);
+        const double start = d.clock.now();
+        const auto hold = pasteNotSeen();
+        d.clock.runEventLoop(start + 5.0 - d.clock.now());
+        ASSERT_EQ(d.pasteboard.string(), rewrite);
+        declines(second.readSelectedText(pid, ClipboardSelectionReadPolicy::plain, {}));
+        declines(second.replaceSelectedText(QStringLiteral("second"), pid));
+        // Seen after all: the later rewrite gets the person's contents, and gives them back in its turn.
+        hold->checked(true);
+        ASSERT_TRUE(second.replaceSelectedText(QStringLiteral("second"), pid));
+        EXPECT_EQ(second.lastPaste()->personNow(),
+                  (PasteboardSnapshot{{{{pasteboard::StringType, person.toUtf8()}}}}));
+        d.clock.runEventLoop(start + ClipboardHold::kLongestHold + 3.0 - d.clock.now());
+        EXPECT_EQ(d.pasteboard.storedString(), person);
+    }
 }
 
 // A clipboard manager that takes the person's copy over while it is being saved changes the clipboard's
@@ -282,23 +346,27 @@ TEST_F(Hold, AManagerTakingThePersonsCopyOverAsItIsSavedCostsNothing) {
     EXPECT_EQ(d.pasteboard.storedString(), person);
 }
 
-// The process's end may come while a hold's own last look waits on a slow owner (the event loop runs
+// The process's end may come while a watch's own last look waits on a slow owner (the event loop runs
 // meanwhile, and answers the signal that ends the process there): the hold has ended by then, but its
 // put-back has not run, and the process does not come back to it. The end runs it.
-TEST_F(Hold, AnEndDuringAHoldsLastLookStillPutsTheContentsBack) {
-    d.pasteboard.answerSeconds[manager] = 0.9;  // within an answer's time, but slow
-    managerTakesTheStagedItemOver();
-    const double start = d.clock.now();
+TEST_F(Hold, AnEndDuringAWatchsLastLookStillPutsTheContentsBack) {
+    d.pasteboard.answerSeconds[manager] = 0.4;  // within the last look's time, too slow for a look
+    auto hold = ClipboardHold::begin(d.pasteboard, *PasteboardSnapshot::capture(d.pasteboard),
+                                     ClipboardHold::Purpose::copy, pid, {pid});
+    ASSERT_TRUE(fallback->stagePrivately({}, *hold, pid));
+    d.pasteboard.copyString(target.selection, pid);
+    hold->copyRead(target.selection);
+    scheduler->watch(hold);
+    d.pasteboard.copyString(target.selection, manager);  // late to keep the target's copy, slow to answer
     bool ended = false;
     std::optional<QString> atTheEnd;
-    // Within the last look at the bound, which takes the manager's slow answers.
-    d.clock.scheduleAfter(ClipboardHold::kLongestHold + 1.0, [this, &ended, &atTheEnd] {
+    // Within the last look at the watch's end, which takes the manager's slow answers.
+    d.clock.scheduleAfter(ClipboardHold::kWatch + 0.5, [this, &ended, &atTheEnd] {
         ClipboardHold::endEvery(d.pasteboard);
         ended = true;
         atTheEnd = d.pasteboard.storedString();
     });
-    pasteNotSeen();
-    d.clock.runEventLoop(start + ClipboardHold::kLongestHold + 5.0 - d.clock.now());
+    d.clock.runEventLoop(ClipboardHold::kWatch + 3.0);
     ASSERT_TRUE(ended);
     EXPECT_EQ(atTheEnd, person);
 }
@@ -367,13 +435,12 @@ TEST_F(Hold, AReadIsNotAPaste) {
 }
 
 // Another process of ours that takes the clipboard over gets the person's contents, never the rewrite staged
-// in their place; where it cannot get them, it leaves the clipboard alone (the staged item's own mark says
-// its paste is still awaited: the operation declines as it would on that answer).
+// in their place; where it cannot get them, it leaves the clipboard alone, as for a paste still awaited.
 TEST_F(Hold, AStagedRewriteIsNeverSavedAsThePersonsClipboard) {
     pasteNotSeen();
-    d.pasteboard.unlistedUnanswered = true;  // the first process does not give them in time
+    d.pasteboard.heldUnanswered = true;  // the first process does not give them in time
     declines(second.replaceSelectedText(QStringLiteral("second"), pid));
-    d.pasteboard.unlistedUnanswered = false;
+    d.pasteboard.heldUnanswered = false;
     EXPECT_EQ(d.pasteboard.string(), rewrite);
     d.clock.runEventLoop(ClipboardHold::kLongestHold);
     EXPECT_EQ(d.pasteboard.storedString(), person);
@@ -393,6 +460,18 @@ TEST(ClipboardHoldBound, TheEnvironmentShortensItWithinItsLimits) {
     }
 }
 
+// The bytes the clipboard keeper gives for the person's contents (its own encoder, LinuxClipboardContentsTest)
+// are a snapshot to a process of ours.
+TEST(ClipboardHoldEncoding, TheKeepersBytesDecodeAsThePersonsContents) {
+    const QByteArray fromTheKeeper("QHC1\0\0\0\1\0\0\0\2\0\0\0\x18text/plain;charset=utf-8\0\0\0\1x"
+                                   "\0\0\0\timage/png\0\0\0\0",
+                                   62);
+    EXPECT_EQ(ClipboardHold::decode(fromTheKeeper),
+              (PasteboardSnapshot{{{{pasteboard::StringType, QByteArray("x")},
+                                    {QStringLiteral("image/png"), QByteArray()}}}}));
+    EXPECT_EQ(ClipboardHold::encode(*ClipboardHold::decode(fromTheKeeper)).size(), fromTheKeeper.size());
+}
+
 TEST(ClipboardHoldEncoding, RoundTripsAndRefusesWhatIsNotOneWholeEncoding) {
     const PasteboardSnapshot snapshot{{{{QStringLiteral("text/html"), QByteArray("<b>x</b>")},
                                         {pasteboard::StringType, QByteArray("x")},
@@ -405,35 +484,6 @@ TEST(ClipboardHoldEncoding, RoundTripsAndRefusesWhatIsNotOneWholeEncoding) {
                                   QByteArray(64, '\xff'), QByteArray("QHC1") + QByteArray(60, '\x7f')}) {
         EXPECT_FALSE(ClipboardHold::decode(bad)) << bad.toHex().left(40).toStdString();
     }
-}
-
-// The staged item's own mark: awaited until the time it names, and only a whole mark counts.
-TEST(ClipboardHoldEncoding, TheStagedItemsMarkSaysUntilWhenItsPasteIsAwaited) {
-    using namespace std::chrono;
-    const steady_clock::time_point now(milliseconds(5'000'000));
-    const QByteArray mark = ClipboardHold::awaitedUntilMark(now + seconds(3));
-    const auto item = [](const QByteArray& staged) {
-        return PasteboardItemData{{pasteboard::StringType, QByteArray("x")},
-                                  {pasteboard::StagedType, staged}};
-    };
-    EXPECT_TRUE(ClipboardHold::stagedItemAwaited(item(mark), now));
-    EXPECT_TRUE(ClipboardHold::stagedItemAwaited(item(mark), now + milliseconds(2999)));
-    // Its time come, the person's contents are due back in its place: a moment late on a loaded machine.
-    EXPECT_TRUE(ClipboardHold::stagedItemAwaited(item(mark), now + seconds(3)));
-    EXPECT_TRUE(ClipboardHold::stagedItemAwaited(
-        item(mark), now + seconds(3) + ClipboardHold::kPutBackLateness - milliseconds(1)));
-    EXPECT_FALSE(
-        ClipboardHold::stagedItemAwaited(item(mark), now + seconds(3) + ClipboardHold::kPutBackLateness));
-    // No further ahead than the bound: a mark beyond it was not written by a hold.
-    const milliseconds bound(qint64(ClipboardHold::longestHold() * 1000));
-    EXPECT_TRUE(ClipboardHold::stagedItemAwaited(item(ClipboardHold::awaitedUntilMark(now + bound)), now));
-    const QByteArray beyondTheBound = ClipboardHold::awaitedUntilMark(now + bound + milliseconds(1));
-    for (const QByteArray& bad : {QByteArray(), QByteArray("QHU1 "), mark + "x", QByteArray("QHU1 -5"),
-                                  QByteArray("QHU1 99999999999999999999999"), mark.mid(1), beyondTheBound,
-                                  QByteArray("QHU1 9223372036854775807")}) {
-        EXPECT_FALSE(ClipboardHold::stagedItemAwaited(item(bad), now)) << bad.toStdString();
-    }
-    EXPECT_FALSE(ClipboardHold::stagedItemAwaited({{pasteboard::StringType, mark}}, now)) << "not staged";
 }
 
 }  // namespace

@@ -874,7 +874,7 @@ TEST_F(Guard, ACopyMadeBeforeTheTargetTookThePasteIsKeptAndTold) {
     const QString copied = QStringLiteral("copied meanwhile");
     const int copier = d.keyEvents.addListener([&](const PostedKey& key) {
         if (key.keyCode == keycode::V)
-            d.clock.scheduleAfter(0.2, [&] { d.pasteboard.copyString(copied, 77); });
+            d.clock.scheduleAfter(0.2, [&] { d.pasteboard.personCopies(copied, 77); });
     });
     const auto stopCopier = qScopeGuard([&] { d.keyEvents.removeListener(copier); });
     const auto request = requestFromCapture(QStringLiteral("site"));

@@ -206,17 +206,12 @@ TEST_F(ClipboardFallback, TheCopyKeyComesFirstAndTheCopyItemOnlyAfterAKeyThatBro
 
 // A program that answers a copy seconds late (an office program working through a large document): a copy
 // that comes while the read still waits is the selection; one that comes after the read gave up is ours all
-// the same, and the person's clipboard goes back over it, or the newer copy they made meanwhile does, also
-// once an operation of ours that began meanwhile is over. The watch ends with the copies owed, or after its
-// time: a copy after that is the person's own.
+// the same (nobody's hand made it), and the person's clipboard goes back over it, or the newer copy they made
+// meanwhile does, also once an operation of ours that began meanwhile is over. A copy the person makes in the
+// program once it has answered ours is theirs, and stays. The watch ends after its time: a copy nobody's hand
+// made after that is left alone.
 TEST_F(ClipboardFallback, ACopyThatAnswersLateIsReadOrPutRight) {
-    // Looked for as the timer does, every 50 ms, until `until`.
-    const auto lookUntil = [&](double until) {
-        while (d.clock.now() < until) {
-            d.clock.runEventLoop(0.05);
-            fallback->lookForLateCopy();
-        }
-    };
+    const auto lookUntil = [&](double until) { d.clock.runEventLoop(until - d.clock.now()); };
     {
         SCOPED_TRACE("each request answered 1.7 s late: the key's copy read, the Copy item's put right");
         target.copyDelay = 1.7;
@@ -239,17 +234,20 @@ TEST_F(ClipboardFallback, ACopyThatAnswersLateIsReadOrPutRight) {
         QString afterwards;
     } cases[] = {
         {"both keys answered after the read", {}, {}, {}, "mine"},
-        {"the person copied meanwhile", 2.5, {}, {}, newer},
+        {"the person copied elsewhere meanwhile", 2.5, {}, {}, newer},
+        {"the person copies in the program once it answered ours", 5.0, {}, {}, newer},
         {"a paste begins before the late copy was looked for", {}, 3.05, {}, "mine"},
-        {"a copy after the watch is the person's own", {}, {}, 9.0, "selected words"},
+        {"a copy after the watch is left alone", {}, {}, 9.0, "selected words"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         d.pasteboard.copyItems(userClipboard);
         target.copyDelay = c.copyDelay.value_or(3.0);
         const double start = d.clock.now();
-        if (c.personCopiesAt)
-            d.clock.schedule(start + *c.personCopiesAt, [&] { d.pasteboard.copyString(newer, 77); });
+        if (c.personCopiesAt) {
+            const std::int32_t in = *c.personCopiesAt < 5.0 ? 77 : pid;
+            d.clock.schedule(start + *c.personCopiesAt, [&, in] { d.pasteboard.personCopies(newer, in); });
+        }
         const auto text = fallback->readSelectedText(pid, Policy::shortcut, {});
         ASSERT_FALSE(text);
         EXPECT_TRUE(text.error().isCopyNotAnswered());
@@ -265,7 +263,6 @@ TEST_F(ClipboardFallback, ACopyThatAnswersLateIsReadOrPutRight) {
         if (c.afterwards == QStringLiteral("mine")) {
             EXPECT_EQ(d.pasteboard.contents(), userClipboard);
         }
-        EXPECT_FALSE(fallback->lookForLateCopy());
     }
 }
 
@@ -330,7 +327,7 @@ TEST_F(ClipboardFallback, PasteRestoresTheClipboardInItsWindow) {
 TEST_F(ClipboardFallback, NewerCopyAfterThePasteIsKept) {
     target.pasteReadDelay.reset();
     ASSERT_TRUE(fallback->replaceSelectedText(QStringLiteral("new words"), pid));
-    d.clock.schedule(1.0, [&] { d.pasteboard.copyString(QStringLiteral("copied later")); });
+    d.clock.schedule(1.0, [&] { d.pasteboard.personCopies(QStringLiteral("copied later"), 77); });
     d.clock.runEventLoop(3.0);
     EXPECT_FALSE(scheduler->hasPending());
     EXPECT_EQ(d.pasteboard.storedString(), QStringLiteral("copied later"));
@@ -348,10 +345,36 @@ TEST_F(ClipboardFallback, AProgramThatOwnsWhatItPastedStillGivesThePersonTheirCl
     EXPECT_EQ(d.pasteboard.contents(), userClipboard);
 }
 
+// A busy target's paste comes after a clipboard manager, late, took the copy of the read before it over, in
+// the staged rewrite's place: that copy is ours (what the read asked for), and the rewrite goes in its place
+// again, so the target pastes the rewrite. Anything else nobody's hand put there is someone else's doing: it
+// stays, and is what the target pastes, and the person's contents are not put over it.
+TEST_F(ClipboardFallback, WhatOfOursComesOverAStagedRewriteGivesWayToItAgain) {
+    const QString someoneElses = QStringLiteral("a script's copy");
+    for (const bool ours : {true, false}) {
+        SCOPED_TRACE(ours ? "the read's copy, taken over late" : "someone else's copy");
+        d.pasteboard.copyItems(userClipboard);
+        ASSERT_TRUE(fallback->readSelectedText(pid, Policy::plain, {}));
+        d.clock.runEventLoop(ClipboardHold::kWatch + 1.0);
+        target.pasteReadDelay = 2.0;
+        ASSERT_TRUE(fallback->replaceSelectedText(QStringLiteral("new words"), pid));
+        d.clock.scheduleAfter(0.7, [&] { d.pasteboard.copyString(ours ? target.selection : someoneElses, 99); });
+        d.clock.runEventLoop(ClipboardHold::kLongestHold + ClipboardHold::kWatch);
+        ASSERT_FALSE(target.pasted.isEmpty());
+        EXPECT_EQ(target.pasted.last().first, ours ? QStringLiteral("new words") : someoneElses);
+        if (ours) {
+            EXPECT_EQ(d.pasteboard.contents(), userClipboard);
+        } else {
+            EXPECT_EQ(d.pasteboard.storedString(), someoneElses);
+        }
+        target.pasted.clear();
+    }
+}
+
 // After the read put the person's contents back, the target's copy may be put there again by another
-// program: a clipboard manager late to keep it (50 to 300 ms after the copy), or the target taking its copy
+// program: a clipboard manager late to keep it (50 ms to 1.2 s after the copy), or the target taking its copy
 // back. The document's old text never stays in the person's place: their contents are put back again. A copy
-// of something else made then is the person's, and stays.
+// the person makes then is theirs, and stays.
 TEST_F(ClipboardFallback, TheTargetsCopyPutThereAgainAfterTheReadDoesNotStayInThePersonsPlace) {
     const QString newer = QStringLiteral("the person's next copy");
     const struct {
@@ -364,9 +387,10 @@ TEST_F(ClipboardFallback, TheTargetsCopyPutThereAgainAfterTheReadDoesNotStayInTh
          false},
         {"a clipboard manager 300 ms late", [&] { d.pasteboard.copyString(target.selection, 99); }, 0.3,
          false},
+        {"a clipboard manager 1.2 s late", [&] { d.pasteboard.copyString(target.selection, 99); }, 1.2, false},
         {"the target taking its copy back", [&] { d.pasteboard.copyString(target.selection, pid); }, 0.1,
          false},
-        {"the person copying something else", [&] { d.pasteboard.copyString(newer, 77); }, 0.2, true},
+        {"the person copying something else", [&] { d.pasteboard.personCopies(newer, 77); }, 0.2, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -378,7 +402,7 @@ TEST_F(ClipboardFallback, TheTargetsCopyPutThereAgainAfterTheReadDoesNotStayInTh
         d.keyEvents.removeListener(listener);
         ASSERT_TRUE(text);
         EXPECT_EQ(*text, QStringLiteral("selected words"));
-        d.clock.runEventLoop(1.0);
+        d.clock.runEventLoop(2.0);
         if (c.persons) {
             EXPECT_EQ(d.pasteboard.storedString(), newer);
         } else {
@@ -388,24 +412,22 @@ TEST_F(ClipboardFallback, TheTargetsCopyPutThereAgainAfterTheReadDoesNotStayInTh
     }
 }
 
-// Later than that, the document's old text the target took back is still not the person's: the paste that
-// follows puts their contents back, not that.
+// The document's old text the target takes back later is still not the person's: the watch, or the next
+// operation of ours, puts their contents back, and that operation gives them back in its turn.
 TEST_F(ClipboardFallback, ACopyTheTargetTakesBackLaterIsNotSavedAsThePersonsClipboard) {
     target.copiesAgainAfter = 1.0;
     ASSERT_TRUE(fallback->readSelectedText(pid, Policy::plain, {}));
-    d.clock.runEventLoop(1.5);
-    ASSERT_EQ(d.pasteboard.storedString(), QStringLiteral("selected words"));  // taken back
+    d.clock.sleep(1.1);
     ASSERT_TRUE(fallback->replaceSelectedText(QStringLiteral("new words"), pid));
     d.clock.runEventLoop(3.0);
     EXPECT_EQ(target.pasted.last().first, QStringLiteral("new words"));
     EXPECT_EQ(d.pasteboard.contents(), userClipboard);
 }
 
-// Someone else copying while the target is asked to copy (the person, in another program) made the newest
-// clipboard: it is neither taken for the target's selection nor overwritten by the old one afterwards. The
-// target's own copy, when it follows, is the selection. A copy whose owner nobody can name is no one's: not
-// the target's either. One that comes as an attempt's wait ends is judged before the next attempt stages over
-// it.
+// The person copying while the target is asked to copy (in another program) made the newest clipboard: it is
+// neither taken for the target's selection nor overwritten by the old one afterwards. The target's own copy,
+// when it follows, is the selection. A copy whose owner nobody can name is no one's: not the target's either.
+// One that comes as an attempt's wait ends is judged before the next attempt stages over it.
 TEST_F(ClipboardFallback, ACopyByAnotherProgramDuringTheReadIsNeitherTakenNorLost) {
     // A program of a known family is asked again after an attempt brought nothing.
     d.workspace.applications.first().family = ApplicationFamily::browser;
@@ -422,7 +444,7 @@ TEST_F(ClipboardFallback, ACopyByAnotherProgramDuringTheReadIsNeitherTakenNorLos
                 d.pasteboard.copyItems(userClipboard);
                 target.copyDelay = 0.3;
                 target.copyBehaviour = targetCopies ? CopyBehaviour::copiesText : CopyBehaviour::ignores;
-                d.clock.scheduleAfter(at, [&] { d.pasteboard.copyString(newer, owner); });
+                d.clock.scheduleAfter(at, [&] { d.pasteboard.personCopies(newer, owner); });
                 const auto text = fallback->readSelectedText(pid, Policy::plain, {});
                 if (targetCopies) {
                     ASSERT_TRUE(text);
@@ -449,7 +471,7 @@ TEST_F(ClipboardFallback, ATargetsCopyAClipboardManagerTookOverIsStillTheTargets
         const QString newer = QStringLiteral("the person's newer copy");
         d.pasteboard.copyItems(userClipboard);
         target.copyDelay = personCopies ? 0.3 : 0.05;
-        if (personCopies) d.clock.scheduleAfter(0.1, [&] { d.pasteboard.copyString(newer, 77); });
+        if (personCopies) d.clock.scheduleAfter(0.1, [&] { d.pasteboard.personCopies(newer, 77); });
         d.keyEvents.posted.clear();
         const auto text = fallback->readSelectedText(pid, Policy::plain, {});
         ASSERT_TRUE(text);
@@ -483,10 +505,6 @@ TEST_F(ClipboardFallback, AManagersCopyOfTheItemAReadStagedIsNotThePersonsCopy) 
 // changes since are judged first: the target's copy is the selection, and the person's clipboard comes back.
 TEST_F(ClipboardFallback, ChangesThatComeWhileAnEarlierOneIsReadAreJudgedInTheirTurn) {
     d.pasteboard.clock = &d.clock;
-    RunningApplication manager;
-    manager.processIdentifier = 99;
-    manager.windowless = true;
-    d.workspace.addApplication(manager);
     d.pasteboard.answerSeconds.insert(99, 0.1);
     target.copyDelay = 0.1;
     d.clock.scheduleAfter(0.03, [&] {
@@ -501,55 +519,62 @@ TEST_F(ClipboardFallback, ChangesThatComeWhileAnEarlierOneIsReadAreJudgedInTheir
     EXPECT_EQ(d.pasteboard.contents(), userClipboard);
 }
 
-// A change someone makes well after the target's copy (300 ms, 600 ms) is their copy, even where the read saw
-// both changes only together (here it was held up right after the target's copy, as on a loaded machine): it
-// is not the selection, and it is what the clipboard holds afterwards. Only a process with no window of its
-// own, as a clipboard manager runs, takes the target's copy over that late: what it holds is still the
-// target's copy, and the person's clipboard comes back.
-TEST_F(ClipboardFallback, AChangeWellAfterTheTargetsCopyIsATakeoverOnlyFromAProcessWithoutWindows) {
+// A change after the target's copy is its copy taken over (still the selection, and the person's clipboard
+// comes back) wherever nobody's hand made it, however late it comes and whoever makes it: a clipboard manager,
+// two of them copying each other's copies, a process nobody knows. One the person's hand made is their copy,
+// however soon: it is not the selection, and it is what the clipboard holds afterwards. Here the read saw both
+// changes only together (it was held up right after the target's copy, as on a loaded machine).
+TEST_F(ClipboardFallback, AChangeAfterTheTargetsCopyIsATakeoverUnlessThePersonsHandMadeIt) {
     d.pasteboard.clock = &d.clock;
     d.workspace.applications.first().family = ApplicationFamily::browser;
-    RunningApplication writer, manager;
-    writer.processIdentifier = 88;  // a program with windows, as the person's are
-    manager.processIdentifier = 99;
-    manager.windowless = true;
-    d.workspace.addApplication(writer);
-    d.workspace.addApplication(manager);
     const struct {
         const char* name;
         std::int32_t owner;
         double after;  // the target's copy
-        bool takeover;
+        bool persons;
     } cases[] = {
-        {"a program with windows, 300 ms after", 88, 0.3, false},
-        {"a program with windows, 600 ms after", 88, 0.6, false},
+        {"the person copies in another program, 300 ms after", 88, 0.3, true},
+        {"the person copies in another program, 50 ms after", 88, 0.05, true},
+        {"a clipboard manager, 700 ms after", 99, 0.7, false},
+        {"a clipboard manager, 1.2 s after", 99, 1.2, false},
         {"a process nobody knows, 600 ms after", 66, 0.6, false},
-        {"a process without windows, 600 ms after", 99, 0.6, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         d.pasteboard.copyItems(userClipboard);
         target.copyRequests = 0;
         target.copyDelay = 0.1;
-        const QString copied = c.takeover ? QStringLiteral("selected words") : QStringLiteral("copied later");
+        const QString copied = c.persons ? QStringLiteral("copied later") : QStringLiteral("selected words");
         // Right after the target's copy, the read is held up while the change comes.
         std::function<void()> holdUp = [&] {
             if (d.pasteboard.ownerProcesses() != QList<std::int32_t>{pid})
                 return d.clock.scheduleAfter(0.005, holdUp);
-            d.clock.scheduleAfter(c.after, [&] { d.pasteboard.copyString(copied, c.owner); });
+            d.clock.scheduleAfter(c.after, [&] {
+                if (c.persons) {
+                    d.pasteboard.personCopies(copied, c.owner);
+                } else {
+                    d.pasteboard.copyString(copied, c.owner);
+                    d.pasteboard.copyString(copied, c.owner + 1);  // a second manager takes that over
+                }
+            });
             d.clock.sleep(c.after + 0.05);
         };
         d.clock.scheduleAfter(0.005, holdUp);
         const auto text = fallback->readSelectedText(pid, Policy::plain, {});
         ASSERT_TRUE(text);
         EXPECT_EQ(*text, QStringLiteral("selected words"));
-        EXPECT_EQ(target.copyRequests, c.takeover ? 1 : 2);
-        if (c.takeover) {
-            EXPECT_EQ(d.pasteboard.contents(), userClipboard);
-        } else {
+        EXPECT_EQ(target.copyRequests, c.persons ? 2 : 1);
+        if (c.persons) {
             EXPECT_EQ(d.pasteboard.storedString(), copied);
+        } else {
+            EXPECT_EQ(d.pasteboard.contents(), userClipboard);
         }
-        d.clock.runEventLoop(3.0);
+        d.clock.runEventLoop(ClipboardHold::kWatch + 1.0);
+        if (c.persons) {
+            EXPECT_EQ(d.pasteboard.storedString(), copied);
+        } else {
+            EXPECT_EQ(d.pasteboard.contents(), userClipboard);
+        }
     }
 }
 
@@ -577,7 +602,7 @@ TEST_F(ClipboardFallback, AClipboardOwnerThatNeverAnswersHoldsAStepOnlyBriefly) 
         target.copyBehaviour = CopyBehaviour::ignores;
         const QString newer = QStringLiteral("a silent owner's copy");
         d.clock.scheduleAfter(0.1, [&] {
-            d.pasteboard.copyString(newer, 77);
+            d.pasteboard.personCopies(newer, 77);
             d.pasteboard.silentOwner = true;
         });
         d.clock.scheduleAfter(0.25, [&] { d.pasteboard.silentOwner = false; });

@@ -2,6 +2,8 @@
 
 #include "support/FakeClock.h"
 
+#include <algorithm>
+
 namespace quenmar::test {
 
 using platform::pasteboard::StringType;
@@ -84,8 +86,7 @@ std::optional<QByteArray> FakePasteboard::dataAs(int index, const QString& type,
     for (const auto& [t, bytes] : item.data) {
         if (t == type) result = bytes;
     }
-    if (!result && (item.promisedTypes.contains(type) || item.unlistedTypes.contains(type)) &&
-        item.provider) {
+    if (!result && item.promisedTypes.contains(type) && item.provider) {
         ++providerCalls;
         // The provider may touch the pasteboard: it runs on a copy, outside the lock.
         const auto provider = item.provider;
@@ -121,7 +122,7 @@ bool FakePasteboard::writeItemsAs(const QList<platform::PasteboardItem>& items, 
     if (refuseWrites) return false;
     owner_ = self;
     for (const auto& item : items)
-        items_.append(Item{item.data, item.promisedTypes, item.provider, item.onRead, item.unlistedTypes});
+        items_.append(Item{item.data, item.promisedTypes, item.provider, item.onRead});
     return true;
 }
 
@@ -138,14 +139,88 @@ QList<std::int32_t> FakePasteboard::ownerProcesses() {
     return {*owner_};
 }
 
-QList<platform::PasteboardOwnerChange> FakePasteboard::ownerProcessesSince(std::int64_t changeCount) {
+QList<platform::PasteboardOwnerChange> FakePasteboard::changesSince(std::int64_t changeCount) {
+    return changesSinceAs(changeCount, ownProcess);
+}
+
+QList<platform::PasteboardOwnerChange> FakePasteboard::changesSinceAs(std::int64_t changeCount,
+                                                                      std::int32_t self) {
     const Lock lock(mutex_);
-    QList<platform::PasteboardOwnerChange> owners;
+    QList<platform::PasteboardOwnerChange> changes;
     for (const auto& [count, owner, at] : ownerHistory_) {
-        if (count > changeCount)
-            owners.append({owner ? QList<std::int32_t>{*owner} : QList<std::int32_t>{}, at});
+        if (count <= changeCount) continue;
+        platform::PasteboardOwnerChange change;
+        change.count = count;
+        if (owner) change.processes = {*owner};
+        change.ours = owner == self;
+        change.byThePerson =
+            !change.ours &&
+            (handUnseen || std::any_of(presses_.cbegin(), presses_.cend(), [&](const Press& press) {
+                 return press.after >= changeCount && press.after < count &&
+                        (!press.into || !owner || press.into == owner);
+             }));
+        changes.append(change);
     }
-    return owners;
+    return changes;
+}
+
+bool FakePasteboard::personsChangeSinceLocked(std::int64_t since, std::int32_t self) const {
+    for (const auto& [count, owner, at] : ownerHistory_) {
+        if (count <= since || owner == self) continue;
+        if (handUnseen) return true;
+        for (const Press& press : presses_) {
+            if (press.after >= since && press.after < count && (!press.into || !owner || press.into == owner))
+                return true;
+        }
+    }
+    return false;
+}
+
+void FakePasteboard::personPressesInto(std::optional<std::int32_t> process) {
+    const Lock lock(mutex_);
+    presses_.append({changeCount_, process});
+}
+
+void FakePasteboard::personCopies(const QString& text, std::optional<std::int32_t> process) {
+    personPressesInto(process);
+    copyString(text, process);
+}
+
+void FakePasteboard::offerHeldContents(platform::HeldContentsOffer offer) {
+    offerHeldContentsAs(std::move(offer), ownProcess);
+}
+
+void FakePasteboard::offerHeldContentsAs(platform::HeldContentsOffer offer, std::int32_t self) {
+    const Lock lock(mutex_);
+    if (!offer.answer) {
+        if (holder_ == self) holder_.reset();
+        return;
+    }
+    holder_ = self;
+    offer_ = std::move(offer);
+}
+
+std::optional<QByteArray> FakePasteboard::heldContentsElsewhere(const platform::PasteboardReadLimits& limits) {
+    return heldContentsElsewhereAs(limits, ownProcess);
+}
+
+std::optional<QByteArray> FakePasteboard::heldContentsElsewhereAs(const platform::PasteboardReadLimits& limits,
+                                                                  std::int32_t self) {
+    platform::HeldContentsOffer offer;
+    {
+        const Lock lock(mutex_);
+        if (!holder_ || holder_ == self || personsChangeSinceLocked(offer_.since, *holder_))
+            return std::nullopt;
+        offer = offer_;
+    }
+    if (silentOwner || heldUnanswered) {
+        if (clock) clock->sleep(std::min(limits.timeout, limits.answerTimeout));
+        return QByteArray();
+    }
+    const QByteArray bytes = offer.answer(QString());
+    if (bytes.isEmpty() || bytes.size() > limits.maxBytes) return std::nullopt;
+    if (offer.onAsked) offer.onAsked(QString(), {self});
+    return bytes;
 }
 
 std::optional<QString> FakePasteboard::stringReadBy(std::optional<std::int32_t> reader) {
@@ -176,29 +251,6 @@ std::optional<QString> FakePasteboard::stringReadBy(const QList<std::int32_t>& r
 std::optional<QList<platform::PasteboardItemData>> FakePasteboard::readAll(
     const platform::PasteboardReadLimits& limits) {
     return readAllAs(limits, ownProcess);
-}
-
-std::optional<QByteArray> FakePasteboard::unlistedData(const QString& type,
-                                                       const platform::PasteboardReadLimits& limits) {
-    return unlistedDataAs(type, limits, ownProcess);
-}
-
-std::optional<QByteArray> FakePasteboard::unlistedDataAs(const QString& type,
-                                                         const platform::PasteboardReadLimits& limits,
-                                                         std::int32_t self) {
-    {
-        const Lock lock(mutex_);
-        if (owner_ == self || items_.isEmpty() || !items_.first().unlistedTypes.contains(type))
-            return std::nullopt;
-    }
-    if (silentOwner || unlistedUnanswered) {
-        if (clock) clock->sleep(std::min(limits.timeout, limits.answerTimeout));
-        return std::nullopt;
-    }
-    if (!answeredInTime(self, 1, limits)) return std::nullopt;
-    auto bytes = dataAs(0, type, self);
-    if (bytes && bytes->size() > limits.maxBytes) return std::nullopt;
-    return bytes;
 }
 
 std::optional<QList<platform::PasteboardItemData>> FakePasteboard::readAllAs(
@@ -261,13 +313,17 @@ bool FakePasteboard::answeredInTime(std::int32_t self, int requests,
     return inTime;
 }
 
-void FakePasteboard::putBackLater(const QList<platform::PasteboardItemData>& later, double seconds) {
+void FakePasteboard::keepAfterEnd(const platform::ClipboardAfterEnd& after) {
     auto* fake = dynamic_cast<FakeClock*>(clock);
-    if (!fake) return Pasteboard::putBackLater(later, seconds);
-    const std::int64_t count = changeCount();
-    fake->scheduleAfter(seconds, [this, later, count] {
-        if (changeCount() != count) return;  // someone copied meanwhile: theirs stays
-        copyItems(later, keeperProcess);
+    if (!fake) return Pasteboard::keepAfterEnd(after);
+    if (after.servedFor <= 0) return;
+    fake->scheduleAfter(after.servedFor, [this, after] {
+        {
+            const Lock lock(mutex_);
+            // The person copied meanwhile: theirs stays.
+            if (personsChangeSinceLocked(after.since, keeperProcess)) return;
+        }
+        copyItems(after.person, keeperProcess);
     });
 }
 
@@ -291,7 +347,7 @@ void FakePasteboard::copyItems(const QList<PasteboardData>& items, std::optional
         clearLocked(ownProcess, at);
         owner_ = owner;
         ownerHistory_.last().owner = owner;
-        for (const auto& data : items) items_.append(Item{data, {}, {}, {}, {}});
+        for (const auto& data : items) items_.append(Item{data, {}, {}, {}});
     }
     if (keepingManager && owner != keepingManager) copyItems(items, keepingManager);
 }

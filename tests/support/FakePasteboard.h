@@ -2,8 +2,10 @@
 
 // FakePasteboard: an in-memory clipboard with a change count and data provided on demand.
 //
-//   pasteboard.copyString("user text");                    // the user copies text (count grows)
+//   pasteboard.copyString("user text");                    // someone copies text (count grows)
 //   pasteboard.copyString("copied", 77);                   // ... in process 77, which now owns it
+//   pasteboard.personCopies("theirs", 77);                 // the person's hand reached 77, which copies
+//   pasteboard.personPressesInto(77);                      // a key or click of the person's reached 77
 //   pasteboard.copyItems({{{"text/html", "<b>x</b>"}, {"text/plain;charset=utf-8", "x"}}});
 //   pasteboard.refuseWrites = true;                        // writeItems answers false
 //   pasteboard.silentOwner = true;                         // readAll gets no answer from the owner
@@ -12,6 +14,7 @@
 //   pasteboard.answerSeconds[99] = 0.15;                   // process 99 answers each request 150 ms late
 //   pasteboard.beforeClear = [&] { ... };                  // runs as anyone empties the clipboard
 //   FakeProcessPasteboard second(pasteboard, 2);           // the same clipboard as another process of ours
+//   pasteboard.handUnseen = true;                          // the desktop shows nobody's hand
 //
 // Promised types are produced by the item's provider the first time a reader asks for them (then kept),
 // like a real clipboard. `writeLog` keeps the types of every item of every writeItems call; `contents()`
@@ -51,8 +54,10 @@ public:
     std::optional<QString> string() override;
     // The owner's process as copyString named it; ownProcess after our own writes.
     QList<std::int32_t> ownerProcesses() override;
-    // Each change's time is the clock's, where `clock` is given (else 0: all at once).
-    QList<platform::PasteboardOwnerChange> ownerProcessesSince(std::int64_t changeCount) override;
+    // byThePerson: a press of personPressesInto reached the change's owner (or anyone, pressed into nobody
+    // named, or a change whose owner is not named) after `changeCount`; every change by another process
+    // with handUnseen.
+    QList<platform::PasteboardOwnerChange> changesSince(std::int64_t changeCount) override;
     // The plain text as another program reads it: items that watch their reads learn `reader` (nothing: a
     // reader the desktop could not name), or a sandboxed reader's numbers, outermost first.
     std::optional<QString> stringReadBy(std::optional<std::int32_t> reader);
@@ -60,18 +65,22 @@ public:
     // The items as data() gives them; nothing when the owner is silent or they hold more than the limit.
     std::optional<QList<platform::PasteboardItemData>> readAll(
         const platform::PasteboardReadLimits& limits) override;
-    // Another process's unlisted type, made by its item's provider (a read by ownProcess, told to the item).
-    std::optional<QByteArray> unlistedData(const QString& type,
-                                           const platform::PasteboardReadLimits& limits) override;
+    // One process holds the person's contents at a time (the newest offer); another asks it.
+    void offerHeldContents(platform::HeldContentsOffer offer) override;
+    std::optional<QByteArray> heldContentsElsewhere(const platform::PasteboardReadLimits& limits) override;
     std::optional<QString> primaryText(double) override;
-    // As the clipboard keeper does for a process that ends: what stands now stays, and `later` takes its
-    // place (owned by keeperProcess) `seconds` later on `clock`, unless someone changed the clipboard
-    // meanwhile. Without a FakeClock, `later` goes back now.
-    void putBackLater(const QList<platform::PasteboardItemData>& later, double seconds) override;
+    // As the clipboard keeper does for a process that ends: what stands now stays, and the person's contents
+    // take its place (owned by keeperProcess) `servedFor` later on `clock`, unless the person copied
+    // meanwhile. Without a FakeClock they go back now. The watch after that is not played.
+    void keepAfterEnd(const platform::ClipboardAfterEnd& after) override;
 
-    // Another application (or the user) copies; `owner` is its process, where the desktop can tell it.
+    // Another application copies; `owner` is its process, where the desktop can tell it.
     void copyString(const QString& text, std::optional<std::int32_t> owner = std::nullopt);
     void copyItems(const QList<PasteboardData>& items, std::optional<std::int32_t> owner = std::nullopt);
+    // A key press or a click of the person's reaches `process` (nothing: a program nobody can name).
+    void personPressesInto(std::optional<std::int32_t> process);
+    // The person copies in `process`: their hand reaches it, and it copies.
+    void personCopies(const QString& text, std::optional<std::int32_t> process);
 
     QList<PasteboardData> contents() const;
     // The plain text currently stored, without asking providers.
@@ -84,8 +93,10 @@ public:
     std::optional<QString> primary;
     // Another application owns the contents and does not answer in time.
     bool silentOwner = false;
-    // The owner answers for its listed types but not for an unlisted one.
-    bool unlistedUnanswered = false;
+    // The process of ours that holds the person's contents does not answer when asked for them.
+    bool heldUnanswered = false;
+    // The desktop cannot show the person's hand: every change by another process counts as theirs.
+    bool handUnseen = false;
     // Where given, a read of a silent owner's contents waits its answer timeout out on this clock.
     platform::Clock* clock = nullptr;
     // Where `clock` is given, an answering owner takes this long to hand its contents over (a large image);
@@ -103,7 +114,7 @@ public:
     QHash<std::int32_t, double> answerSeconds;
     // Runs first whenever anyone empties the clipboard (a write or a restore begins), on that thread.
     std::function<void()> beforeClear;
-    // The clipboard keeper's process, owning what putBackLater puts back.
+    // The clipboard keeper's process, owning what keepAfterEnd puts back.
     static constexpr std::int32_t keeperProcess = 5;
     QList<QList<QStringList>> writeLog;
     int providerCalls = 0;
@@ -115,7 +126,6 @@ private:
         QStringList promisedTypes;
         platform::PasteboardDataProvider provider;
         platform::PasteboardReadObserver onRead;
-        QStringList unlistedTypes;
     };
     // The operations as process `self` makes them: its writes are its own, and its reads of another
     // process's promised data are told to the item.
@@ -124,8 +134,10 @@ private:
     std::optional<QByteArray> dataAs(int item, const QString& type, std::int32_t self);
     std::optional<QList<platform::PasteboardItemData>> readAllAs(const platform::PasteboardReadLimits& limits,
                                                                  std::int32_t self);
-    std::optional<QByteArray> unlistedDataAs(const QString& type,
-                                             const platform::PasteboardReadLimits& limits, std::int32_t self);
+    QList<platform::PasteboardOwnerChange> changesSinceAs(std::int64_t changeCount, std::int32_t self);
+    void offerHeldContentsAs(platform::HeldContentsOffer offer, std::int32_t self);
+    std::optional<QByteArray> heldContentsElsewhereAs(const platform::PasteboardReadLimits& limits,
+                                                      std::int32_t self);
     // Waits out the owner's answers to `requests` requests by `self`: false when they come too late.
     bool answeredInTime(std::int32_t self, int requests, const platform::PasteboardReadLimits& limits);
     // Under the lock: empties the clipboard as `self`, made at `at`; gives the new change count.
@@ -147,6 +159,16 @@ private:
         double at;
     };
     QList<OwnerChange> ownerHistory_;  // the owner of each change, and when it was made
+    struct Press {
+        std::int64_t after;  // the change count when it came
+        std::optional<std::int32_t> into;
+    };
+    QList<Press> presses_;
+    // The process of ours holding the person's contents, and its offer.
+    std::optional<std::int32_t> holder_;
+    platform::HeldContentsOffer offer_;
+    // Under the lock: whether a change the person's hand made came after `since` (as seen by `self`).
+    bool personsChangeSinceLocked(std::int64_t since, std::int32_t self) const;
 };
 
 // The clipboard of a FakePasteboard as another process of ours sees it (two bridges, or the bridge beside
@@ -167,16 +189,18 @@ public:
     }
     std::optional<QString> string() override;
     QList<std::int32_t> ownerProcesses() override { return shared_.ownerProcesses(); }
-    QList<platform::PasteboardOwnerChange> ownerProcessesSince(std::int64_t changeCount) override {
-        return shared_.ownerProcessesSince(changeCount);
+    QList<platform::PasteboardOwnerChange> changesSince(std::int64_t changeCount) override {
+        return shared_.changesSinceAs(changeCount, process_);
     }
     std::optional<QList<platform::PasteboardItemData>> readAll(
         const platform::PasteboardReadLimits& limits) override {
         return shared_.readAllAs(limits, process_);
     }
-    std::optional<QByteArray> unlistedData(const QString& type,
-                                           const platform::PasteboardReadLimits& limits) override {
-        return shared_.unlistedDataAs(type, limits, process_);
+    void offerHeldContents(platform::HeldContentsOffer offer) override {
+        shared_.offerHeldContentsAs(std::move(offer), process_);
+    }
+    std::optional<QByteArray> heldContentsElsewhere(const platform::PasteboardReadLimits& limits) override {
+        return shared_.heldContentsElsewhereAs(limits, process_);
     }
     std::optional<QString> primaryText(double timeout) override { return shared_.primaryText(timeout); }
 

@@ -7,7 +7,7 @@
 // It has the hold look at the clipboard and asks its own rule (ClipboardHold::due) every `step` seconds of
 // fake time, and at the grace time, as the background wait would, and delivers the action with
 // FakeClock::post, so it runs only inside runEventLoop, like a queued call to the main thread. `releasedAt`
-// records when each action ran.
+// records when each action ran. A watch looks every `step` as well, on the clock's own turns.
 // Header-only: it needs the selection library, which the shared fakes do not link.
 
 #include "selection/ReleaseScheduler.h"
@@ -29,6 +29,14 @@ public:
         const double start = clock_.now();
         requests.append({minimumWait, graceWait});
         poll(hold, start, minimumWait, graceWait, std::move(then));
+    }
+
+    void watch(const std::shared_ptr<ClipboardHold>& hold) override {
+        clock_.schedule(clock_.now() + step_, [=, this] {
+            if (hold->watchDone()) return hold->endWatch();
+            hold->look();
+            watch(hold);
+        });
     }
 
     bool hasPending() const override { return pending_ > 0; }

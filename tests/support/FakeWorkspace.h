@@ -7,7 +7,6 @@
 //
 //   workspace.namespaces[42] = {4711, 42};   // 42 runs sandboxed; this process knows it as 4711
 //
-//   manager.windowless = true;                // a daemon, a tray applet: no window of its own
 //
 // activate(pid) records the pid and, when `activateBringsToFront` is set, makes it frontmost.
 

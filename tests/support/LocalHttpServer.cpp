@@ -77,17 +77,18 @@ bool LocalHttpServer::received(const QString& path) const {
     return false;
 }
 
-void LocalHttpServer::requireLogin(const QByteArray& user, const QByteArray& password, bool asProxy) {
+void LocalHttpServer::requireLogin(const QByteArray& user, const QByteArray& password, bool asProxy,
+                                   const QByteArray& challenge) {
     login_ = "Basic " + (user + ':' + password).toBase64();
     loginAsProxy_ = asProxy;
+    challenge_ = challenge;
 }
 
 void LocalHttpServer::answer(QTcpSocket* socket, const Request& request) {
     if (!login_.isEmpty() &&
         request.header(loginAsProxy_ ? "Proxy-Authorization" : "Authorization") != login_) {
         send(socket, {loginAsProxy_ ? 407 : 401, "Log in first.", {}},
-             (loginAsProxy_ ? "Proxy-Authenticate" : "WWW-Authenticate") +
-                 QByteArray(": Basic realm=\"models\", charset=\"UTF-8\""));
+             (loginAsProxy_ ? "Proxy-Authenticate: " : "WWW-Authenticate: ") + challenge_);
         return;
     }
     if (tunnels_ && request.method == "CONNECT") {

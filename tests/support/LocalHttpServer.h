@@ -53,8 +53,10 @@ public:
     // Paths without a reply get none: the connection stays open and silent.
 
     // Every request must carry this login in Basic authentication: one without it gets 401 with a Basic
-    // challenge (`asProxy`: 407, Proxy-Authorization and Proxy-Authenticate, as a proxy asks).
-    void requireLogin(const QByteArray& user, const QByteArray& password, bool asProxy = false);
+    // challenge (`asProxy`: 407, Proxy-Authorization and Proxy-Authenticate, as a proxy asks), or with
+    // `challenge` in its place (a server that offers only another way to log in).
+    void requireLogin(const QByteArray& user, const QByteArray& password, bool asProxy = false,
+                      const QByteArray& challenge = "Basic realm=\"models\", charset=\"UTF-8\"");
     // Tunnels (CONNECT) are opened ("200 Connection established"); the first bytes that come through are
     // recorded and the connection closed, since there is no server at their end.
     void openTunnels() { tunnels_ = true; }
@@ -83,6 +85,7 @@ private:
     QList<Request> requests_;
     int connections_ = 0;
     QByteArray login_;  // the Basic credentials asked for; empty: none
+    QByteArray challenge_;
     bool loginAsProxy_ = false;
     bool tunnels_ = false;
     QByteArray tunnelled_;

@@ -1,6 +1,8 @@
 // Test entry for widget tests: a widget application on the offscreen platform unless told otherwise, with
 // the same look on every machine: a desktop-sized screen at 96 dpi (raised by the tests of larger fonts), the
 // Fusion style, its own light palette and one font.
+#include "ChildPrograms.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QStyle>
@@ -10,6 +12,7 @@
 #include <csignal>
 
 int main(int argc, char** argv) {
+    quenmar::test::endChildProgramsWithTheTests();
     ::testing::InitGoogleTest(&argc, argv);
     // The programs the tests start get the ending signals at their defaults, as a shell starts a program in
     // the foreground: started in the background by a shell without job control, this process ignores INT,
@@ -21,6 +24,9 @@ int main(int argc, char** argv) {
     // A test at a larger font raises the screens' font resolution (ScaledApplicationFont): with Qt's own
     // scaling off, the resolution, not the pixel ratio, grows, as on the desktops the program is tested on.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", QByteArrayLiteral("0"));
+    // As the programs run it: the event loop leaves GLib alone to the accessibility thread
+    // (platform/linux/ApplicationThreadCalls.h).
+    qputenv("QT_NO_GLIB", QByteArrayLiteral("1"));
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setPalette(QApplication::style()->standardPalette());

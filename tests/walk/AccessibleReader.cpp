@@ -153,6 +153,8 @@ void AccessibleReader::onEvent(AtspiEvent* event, void* self) {
 }
 
 bool AccessibleReader::attach(qint64 pid, int timeoutMs) {
+    // Another program than the one attached to before, if any.
+    busName_.clear();
     QDeadlineTimer deadline(timeoutMs);
     do {
         AtspiAccessible* desktop = atspi_get_desktop(0);

@@ -47,7 +47,8 @@ public:
     AccessibleReader(const AccessibleReader&) = delete;
     AccessibleReader& operator=(const AccessibleReader&) = delete;
 
-    // Waits until the program with this process id is on the accessibility bus.
+    // Waits until the program with this process id is on the accessibility bus. A reader may attach to one
+    // program after another: each attach looks its program up afresh.
     bool attach(qint64 pid, int timeoutMs);
 
     // Takes in the events already come, without waiting.

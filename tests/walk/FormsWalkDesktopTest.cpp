@@ -7,7 +7,11 @@
 // - the settings window on a 1024 × 768 screen: the Extensions tab entered with Ctrl+Tab before its tiles
 //   came gives no focus to anything unnamed on the way to the first tile; Return in a connection form's
 //   field neither saves nor closes anything; Quit names the connection form and a Confluence sheet typed
-//   in, Cancel first, and Return keeps both; the Document Summary window fits this screen too.
+//   in, Cancel first, and Return keeps both; the Document Summary window fits this screen too;
+// - the Knowledge sheets and the central store question on a 1024 × 768 screen: every way out over what was
+//   typed keeps it or asks (Alt+F4 and Close over a website typed ask, the keyboard on Cancel; Escape and
+//   Alt+F4 over a store typed keep it for the next question, and Quit names it), the sheet's Close stays in
+//   sight, and the store question opens with the keyboard in its form, where Return adds nothing.
 // Pictures of the whole screen with the summary window are written to <build>/screenshots.
 
 #include "SceneWalk.h"
@@ -588,6 +592,125 @@ TEST_F(FormsWalk, FormsTypedInAreKeptByReturnAndNamedByQuit) {
         << "no summary came: " << reader.windows().join(", ").toStdString();
     ASSERT_NO_FATAL_FAILURE(
         expectSummaryOnTheScreen(QStringLiteral("document-summary-walk-1024x768-font-150")));
+    expectCleanStop();
+}
+
+TEST_F(FormsWalk, KnowledgeWorkTypedIsKeptOrAskedForOnEveryWayOut) {
+    ASSERT_NO_FATAL_FAILURE(startProgram(QSize(1024, 768), [&](FakeEngineScript& script) {
+        script.when({QStringLiteral("extensions")}).out(kCatalogue);
+        script.when({QStringLiteral("knowledge"), QStringLiteral("list"), QStringLiteral("--json")})
+            .out(R"({"sources":[]})");
+    }));
+    ASSERT_TRUE(fromStatusMenu(QStringLiteral("Settings")));
+    const std::optional<QString> settings = reader.waitForWindow(QStringLiteral("Settings"), 30000);
+    ASSERT_TRUE(settings) << reader.windows().join(", ").toStdString();
+    ASSERT_TRUE(walker().tabTo([](const Control& c) { return c.role == ATSPI_ROLE_COMBO_BOX; }, 3))
+        << "the keyboard is not on the General tab";
+    ASSERT_TRUE(walker().pressAndFollow(QStringLiteral("ctrl+Tab")));
+    ASSERT_TRUE(walker().tabTo([](const Control& c) { return c.name == QStringLiteral("Knowledge"); }, 12))
+        << "no Knowledge tile";
+    ASSERT_TRUE(walker().pressAndFollow(QStringLiteral("space"), 20000));
+    const auto addSource = [&](const QString& choice) {
+        return walker().tabTo(
+                   [](const Control& c) { return c.name.startsWith(QStringLiteral("Add Source")); }, 20) &&
+               screen().press(QStringLiteral("space")) && choose(choice);
+    };
+    // The question that holds `text`, and where the keyboard is in it.
+    const auto question = [&](const QString& text, int seen, std::optional<Control>* focus) {
+        std::optional<QString> window = windowHolding(text);
+        if (window) *focus = reader.keyboardIn(*window, seen, 10000);
+        return window;
+    };
+    const auto named = [](const std::optional<Control>& focus) {
+        return (focus ? focus->label() : QStringLiteral("nothing")).toStdString();
+    };
+
+    // A website begun: Alt+F4 over it asks, the keyboard on Cancel, and Return keeps it.
+    ASSERT_TRUE(addSource(QStringLiteral("Website"))) << "no Website… under Add Source…";
+    const std::optional<QString> sheet = reader.waitForWindow(QStringLiteral("Add a website"), 20000);
+    ASSERT_TRUE(sheet) << reader.windows().join(", ").toStdString();
+    ASSERT_TRUE(walker().tabTo([](const Control& c) { return c.name == QStringLiteral("Name"); }, 12));
+    ASSERT_TRUE(screen().type(QStringLiteral("sitedocs")));
+    ASSERT_TRUE(waitForText(*sheet, QStringLiteral("sitedocs")));
+    const QString discardIt = QStringLiteral("Discard the website typed here?");
+    std::optional<Control> focus;
+    int seen = reader.focusChanges();
+    screen().press(QStringLiteral("alt+F4"));
+    std::optional<QString> asked = question(discardIt, seen, &focus);
+    ASSERT_TRUE(asked) << "Alt+F4 closed the sheet without asking: "
+                       << reader.windows().join(", ").toStdString();
+    EXPECT_TRUE(focus && focus->name == QStringLiteral("Cancel"))
+        << "the keyboard starts on " << named(focus);
+    ASSERT_TRUE(screen().pressUntil(QStringLiteral("Return"), [&] {
+        return waitForText(*asked, discardIt, false);
+    })) << "Return left the question open";
+    EXPECT_TRUE(waitForText(*sheet, QStringLiteral("sitedocs"))) << "the sheet's typing went";
+
+    // Its Close is in sight at this font, on this screen; pressed, it asks too, and Discard closes the sheet.
+    std::optional<Control> close;
+    for (const Control& control : reader.actingControls(*sheet))
+        if (control.name == QStringLiteral("Close")) close = control;
+    ASSERT_TRUE(close) << "no Close on the sheet";
+    const QRect window = reader.extentsNow(*sheet);
+    EXPECT_TRUE(window.contains(reader.extentsNow(close->id)))
+        << "Close at " << rectText(reader.extentsNow(close->id)).toStdString() << " outside the sheet's "
+        << rectText(window).toStdString();
+    EXPECT_TRUE(reader.cutOffBy(close->id).isEmpty())
+        << "Close is cut off by " << reader.cutOffBy(close->id).toStdString();
+    ASSERT_TRUE(walker().tabTo([](const Control& c) { return c.name == QStringLiteral("Close"); }, 30));
+    seen = reader.focusChanges();
+    ASSERT_TRUE(screen().press(QStringLiteral("space")));
+    asked = question(discardIt, seen, &focus);
+    ASSERT_TRUE(asked) << "Close closed the sheet without asking";
+    EXPECT_TRUE(focus && focus->name == QStringLiteral("Cancel"))
+        << "the keyboard starts on " << named(focus);
+    ASSERT_TRUE(walker().tabTo([](const Control& c) { return c.name == QStringLiteral("Discard"); }, 3));
+    ASSERT_TRUE(screen().press(QStringLiteral("space")));
+    QDeadlineTimer closing(20000);
+    while (reader.shownWindows().contains(*sheet) && !closing.hasExpired())
+        reader.focusAfter(reader.focusChanges(), 100);
+    ASSERT_FALSE(reader.shownWindows().contains(*sheet)) << "Discard left the sheet open";
+
+    // The central store question: the keyboard in Name; Return there adds nothing, Escape keeps the name.
+    const QString store = QStringLiteral("Add a central store");
+    seen = reader.focusChanges();
+    ASSERT_TRUE(addSource(QStringLiteral("Central knowledge store")))
+        << "no Central knowledge store…: " << reader.focusTrail(seen).join(", ").toStdString();
+    asked = question(store, seen, &focus);
+    ASSERT_TRUE(asked) << reader.windows().join(", ").toStdString();
+    EXPECT_TRUE(focus && focus->name == QStringLiteral("Name")) << "the keyboard starts on " << named(focus);
+    ASSERT_TRUE(screen().type(QStringLiteral("teamstore")));
+    ASSERT_TRUE(waitForText(*asked, QStringLiteral("teamstore")));
+    ASSERT_TRUE(screen().press(QStringLiteral("Return")));
+    ASSERT_TRUE(screen().type(QStringLiteral("x")));
+    EXPECT_TRUE(waitForText(*asked, QStringLiteral("teamstorex"))) << "Return ended the question";
+    ASSERT_TRUE(screen().pressUntil(QStringLiteral("Escape"), [&] {
+        return waitForText(*asked, store, false);
+    })) << "Escape left the question open";
+
+    // Asked again, it holds the name; Alt+F4 keeps it too, and Quit names it, Cancel first.
+    seen = reader.focusChanges();
+    ASSERT_TRUE(addSource(QStringLiteral("Central knowledge store")));
+    asked = question(store, seen, &focus);
+    ASSERT_TRUE(asked);
+    EXPECT_TRUE(waitForText(*asked, QStringLiteral("teamstorex"))) << "Escape lost the name typed";
+    ASSERT_TRUE(screen().pressUntil(QStringLiteral("alt+F4"), [&] {
+        return waitForText(*asked, store, false);
+    })) << "Alt+F4 left the question open";
+    const QString quitting = QStringLiteral("Quitting now loses");
+    seen = reader.focusChanges();
+    ASSERT_TRUE(fromStatusMenu(QStringLiteral("Quit Quenmar")));
+    asked = question(quitting, seen, &focus);
+    ASSERT_TRUE(asked) << "Quit asked nothing; the program " << (program().running() ? "runs on" : "ended");
+    const QString said = reader.shownTexts(*asked).join(QLatin1Char('\n'));
+    EXPECT_TRUE(said.contains(QStringLiteral("A central store typed in Knowledge, not added yet")))
+        << said.toStdString();
+    EXPECT_TRUE(focus && focus->name == QStringLiteral("Cancel"))
+        << "the keyboard starts on " << named(focus);
+    ASSERT_TRUE(screen().pressUntil(QStringLiteral("Return"), [&] {
+        return waitForText(*asked, quitting, false);
+    })) << "Return left the question open";
+    ASSERT_TRUE(program().running()) << "Return quit";
     expectCleanStop();
 }
 

@@ -572,11 +572,18 @@ protected:
         return focusIn(title).has_value();
     }
 
-    // Close, from the keyboard: the sheet goes and the focus is back on the button that opened it.
-    void expectClosedBackTo(Walker& walker, const QString& sheet) {
+    // Close, from the keyboard: the sheet goes and the focus is back on the button that opened it. Over what
+    // was typed, Close asks first, the keyboard on Cancel: Discard, reached by Tab and pressed, closes it.
+    void expectClosedBackTo(Walker& walker, const QString& sheet, bool typedIn) {
         if (!walker.tabTo(named(ATSPI_ROLE_PUSH_BUTTON, QStringLiteral("Close")), 40) ||
             !screen().press(QStringLiteral("space"))) {
             ADD_FAILURE() << sheet.toStdString() << ": Tab does not reach Close";
+            return;
+        }
+        if (typedIn && !(reader.waitForWindow(QStringLiteral("Discard the"), 20000) &&
+                         walker.tabTo(named(ATSPI_ROLE_PUSH_BUTTON, QStringLiteral("Discard")), 4) &&
+                         screen().press(QStringLiteral("space")))) {
+            ADD_FAILURE() << sheet.toStdString() << ": Close over what was typed asked nothing";
             return;
         }
         QDeadlineTimer closing(20000);
@@ -663,7 +670,7 @@ TEST_P(FocusWalk, TheFocusStaysWithTheButtonsAndComesBackFromSheets) {
     ASSERT_TRUE(back());
 
     // Add Source… > Website… opens the website sheet, filled as a person would; Preview and Add and Index
-    // each keep the focus, and Close gives it back to Add Source….
+    // each keep the focus, and Close, over what was typed, asks first and gives it back to Add Source….
     ASSERT_TRUE(openTile(QStringLiteral("Knowledge")));
     ASSERT_TRUE(openSheet(walker, QStringLiteral("Website"), QStringLiteral("Add a website")));
     const auto isField = [](const QString& name) { return named(ATSPI_ROLE_TEXT, name); };
@@ -680,12 +687,12 @@ TEST_P(FocusWalk, TheFocusStaysWithTheButtonsAndComesBackFromSheets) {
     ASSERT_TRUE(screen().press(QStringLiteral("ctrl+a")));
     ASSERT_TRUE(typeText(kSiteThatNeverAnswers));
     expectStopGivesTheFocusBackTo(walker, QStringLiteral("Preview"), QStringLiteral("Add a website"));
-    expectClosedBackTo(walker, QStringLiteral("Add a website"));
+    expectClosedBackTo(walker, QStringLiteral("Add a website"), true);
 
     // The Confluence sheet: on the screen, gone round in reading order, and closed back to Add Source….
     ASSERT_TRUE(openSheet(walker, QStringLiteral("Confluence"), QStringLiteral("Add a Confluence wiki")));
     expectSound(walker.walkRound(QStringLiteral("Add a Confluence wiki")));
-    expectClosedBackTo(walker, QStringLiteral("Add a Confluence wiki"));
+    expectClosedBackTo(walker, QStringLiteral("Add a Confluence wiki"), false);
 
     QString output;
     EXPECT_TRUE(program.stop(&output)) << output.toStdString();

@@ -113,7 +113,7 @@ void AssistController::restoreSavedTabs() {
         const bool withheld = conversations.restoreWithheld;
         conversations.restoringBesideOpen = false;
         conversations.restoreWithheld = false;
-        // The first may have filled the window asked for, so the count of added tabs does not tell.
+        // A tab already open is skipped rather than added, so the count of added tabs does not tell.
         for (const auto& conversation : conversations.open()) {
             if (conversation->saveState.savedID && ids.contains(*conversation->saveState.savedID)) return;
         }

@@ -177,7 +177,9 @@ std::shared_ptr<AssistConversation> AssistConversations::conversationForRestore(
     }
     applyLayout();
     const auto current = all.empty() ? makeConversation() : active();
-    if (!current->isOpen || current->isEmpty()) return current;
+    // Beside an open window, the empty conversation in front is the one the person just asked for: the
+    // remembered tabs come as tabs of their own behind it, never in its place.
+    if (!current->isOpen || (current->isEmpty() && !restoringBesideOpen)) return current;
     if (open().size() >= AssistTabs::kTabLimit) return nullptr;
     const auto ordered = openInTabOrder();
     return newTab(ordered.empty() ? nullptr : ordered.back());

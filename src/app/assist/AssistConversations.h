@@ -89,8 +89,9 @@ public:
     std::weak_ptr<AssistConversation> lastNotified;
     bool windowHidden = false;
     bool closingAll = false;
-    // Set while the remembered tabs come back behind the window the person asked for: once every Ask
-    // window is closed, nothing is restored (the person dismissed Ask), and `restoreWithheld` says so.
+    // Set while the remembered tabs come back behind the window the person asked for: they never fill it,
+    // even while it is empty; once every Ask window is closed, nothing is restored (the person dismissed
+    // Ask), and `restoreWithheld` says so.
     bool restoringBesideOpen = false;
     bool restoreWithheld = false;
     // Asks before a conversation with content is closed; the completion says whether to close. Without

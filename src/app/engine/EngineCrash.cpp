@@ -184,10 +184,14 @@ bool EngineCrash::isCrashReport(const QString& standardError) {
     // frame: indented "at", maybe a function, and a file (an absolute path, or a node: or file: address)
     // with its line and column; the line Node ends every report of an uncaught throw with, its version
     // alone after an empty line, which is all that is sure to be kept of a thrown value that is no Error
-    // (it has no frame, and its start may be cut off). A sentence an engine writes itself has none of them.
+    // (it has no frame, and its start may be cut off); Python's report of a script that does not parse,
+    // which has no traceback: the file and line, the source line (which may hold anything the script
+    // holds) and the error's type under it. A sentence an engine writes itself has none of them.
     static const QRegularExpression report(
         QStringLiteral(R"(^(?:(?:  )+[+|] )?(?:Exception Group )?Traceback \(most recent call last\):|)"
                        R"(^Fatal Python error:|)"
+                       R"(^[ \t]+File "[^"\n]*", line \d+[ \t]*\n(?:[^\n]*\n){0,4}?)"
+                       R"((?:SyntaxError|IndentationError|TabError)(?::|$)|)"
                        R"(^(?:(?:  )+\| )?[ \t]+File "[^"\n]*", line \d+, in [^\n]*$|)"
                        R"(^[ \t]+at (?:async )?(?:[^\n()]+ \()?(?:/|node:|file:)[^\n()]*:\d+:\d+\)?[ \t]*$|)"
                        R"((?:\A\n?|\n\n)Node\.js v\d{1,4}\.\d{1,4}\.\d{1,4}\s*\z)"),

@@ -3,7 +3,8 @@
 // An engine that crashed, or was stopped by someone else, rather than failed. An engine that fails says why
 // on its standard error, and that text, trimmed, is what the person reads. An engine that crashed leaves
 // there what its interpreter prints about an error nobody caught (a Python traceback, also of an exception
-// group; JavaScript stack frames with file paths; Node's report of a thrown value that is no Error), or is
+// group; Python's report of a script that does not parse; JavaScript stack frames with file paths; Node's
+// report of a thrown value that is no Error), or is
 // ended by a signal that means it faulted (one whose default action dumps core: a segmentation fault, an
 // abort, ...). An engine ended by any other signal we did not send (Ctrl+C in the terminal that started us
 // reaches its process group, SIGHUP when that terminal closes, SIGTERM or SIGKILL from the system) was

@@ -145,6 +145,17 @@ std::optional<QString> whyEscapeStays(const KnowledgeConfluenceSession& session)
     return QStringLiteral("The sign-in typed here is not kept yet: Refresh keeps it, Close discards it.");
 }
 
+std::optional<ui::Alert> closeQuestion(const KnowledgeConfluenceSession& session) {
+    if (!session.holdsUnsavedForm()) return std::nullopt;
+    const bool adding = session.kind().isAdd();
+    return ui::Alert{adding ? QStringLiteral("Discard the wiki typed here?")
+                            : QStringLiteral("Discard the sign-in typed here?"),
+                     adding ? QStringLiteral("It is not added yet: Add and Index adds it.")
+                            : QStringLiteral("It is not kept yet: Refresh keeps it."),
+                     {{QStringLiteral("Discard"), true}, {QStringLiteral("Cancel")}},
+                     ui::AlertStyle::warning};
+}
+
 QString spaceTitle(const KnowledgeConfluenceSpace& space) {
     QString title = space.key + QStringLiteral("  ") + space.name.value_or(QString());
     if (space.type && *space.type != QStringLiteral("global")) title += QStringLiteral(", ") + *space.type;

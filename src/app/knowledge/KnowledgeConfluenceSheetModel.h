@@ -6,6 +6,7 @@
 
 #include "app/knowledge/KnowledgeConfluenceSession.h"
 #include "app/ui/ControlLook.h"
+#include "app/ui/Dialogs.h"
 #include "app/ui/StatusText.h"
 
 #include <QList>
@@ -90,6 +91,10 @@ Look sync(const KnowledgeConfluenceSession& session);
 // Why Escape leaves the sheet open, said on its message line: a run still going, or what was typed and not
 // taken (what Quit names too); none where Escape closes it, as Close does.
 std::optional<QString> whyEscapeStays(const KnowledgeConfluenceSession& session);
+
+// What Close and the window manager's close ask before they discard what was typed and not taken, "Discard"
+// first and the keyboard on Cancel; none where closing loses nothing.
+std::optional<ui::Alert> closeQuestion(const KnowledgeConfluenceSession& session);
 
 // A space's check box: "KEY  Name", then ", type" and ", status" unless they are the usual ones.
 QString spaceTitle(const KnowledgeConfluenceSpace& space);

@@ -9,6 +9,7 @@
 // A cancelled question answers none (or false); the asking action then ends without a message. The texts
 // of the questions are in KnowledgeQuestions.h.
 
+#include "app/knowledge/KnowledgeQuestions.h"
 #include "app/knowledge/core/KnowledgeChangeCommands.h"
 #include "app/knowledge/core/KnowledgeDocumentLinks.h"
 #include "app/knowledge/core/KnowledgeRebuildPlan.h"
@@ -51,8 +52,11 @@ struct KnowledgeDialogs {
         askName;
     // One check box per offered PostgreSQL version; "Build" answers the checked ones in order (maybe none).
     std::function<std::optional<QStringList>(const QStringList& existing)> chooseVersions;
-    // The central store's form (the store sheet); "Add" answers KnowledgeQuestions::storeForm of it.
-    std::function<std::optional<KnowledgeStoreForm>()> centralStore;
+    // The central store's form (the store sheet), opened holding `draft`, the keyboard in its first field;
+    // "Add" answers KnowledgeQuestions::storeForm of it. However the question ends, `draft` is left holding
+    // what the sheet held, so that nothing typed is lost by Cancel, Escape or the window manager's close.
+    std::function<std::optional<KnowledgeStoreForm>(KnowledgeQuestions::StoreSheetValues& draft)>
+        centralStore;
     // "Update" answers whether gone files are to be removed (always false when `removable` is false).
     std::function<std::optional<bool>(const QString& name, const KnowledgeDocumentRoots& roots,
                                       bool removable)>

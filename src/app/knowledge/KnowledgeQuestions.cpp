@@ -94,6 +94,13 @@ QStringList sslModes() {
             QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
 }
 
+bool storeTyped(const StoreSheetValues& values) {
+    StoreSheetValues trimmed = values;
+    for (QString* text : {&trimmed.name, &trimmed.host, &trimmed.port, &trimmed.database, &trimmed.user})
+        *text = trimSpacesAndTabs(*text);
+    return trimmed != StoreSheetValues{};
+}
+
 KnowledgeStoreForm storeForm(const StoreSheetValues& values) {
     KnowledgeStoreForm form;
     form.name = trimSpacesAndTabs(values.name);

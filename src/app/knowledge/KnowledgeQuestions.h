@@ -62,16 +62,22 @@ QStringList sslModes();
 inline const QString defaultSslMode = QStringLiteral("verify-full");
 inline const QString passwordToolTip =
     ui::SecretKeeping::inKeyring(QStringLiteral("It is never written to a log or an error."));
-// What the sheet's controls hold, as typed; `sslMode` empty when no item is selected.
+// What the sheet's controls hold, as typed; `sslMode` empty when no item is selected. As made, what a new
+// sheet starts with.
 struct StoreSheetValues {
     QString name;
     QString host;
-    QString port;
+    QString port = QStringLiteral("5432");
     QString database;
     QString user;
     QString password;
-    QString sslMode;
+    QString sslMode = defaultSslMode;
+
+    bool operator==(const StoreSheetValues&) const = default;
 };
+// Whether the person typed or chose something in the sheet: what it holds differs from what a new sheet
+// starts with, blanks around the texts aside (the password as typed).
+bool storeTyped(const StoreSheetValues& values);
 // The answer of "Add": texts trimmed of spaces and tabs (the password exactly as typed), the port as a
 // whole number that fits (a leading sign allowed) or 5432, no SSL mode read as defaultSslMode.
 KnowledgeStoreForm storeForm(const StoreSheetValues& values);

@@ -55,7 +55,8 @@ void KnowledgeViewController::runSingleShot(SingleShot action) {
 }
 
 void KnowledgeViewController::addCentralStore() {
-    const std::optional<KnowledgeStoreForm> form = dialogs_.centralStore();
+    // A form refused below stays in the draft too, for the next question to correct.
+    const std::optional<KnowledgeStoreForm> form = dialogs_.centralStore(storeDraft_);
     if (!form) return;
     if (!OperandName::isValid(form->name)) return showError(OperandName::rule());
     if (form->host.isEmpty() || form->database.isEmpty() || form->user.isEmpty())
@@ -71,8 +72,11 @@ void KnowledgeViewController::addCentralStore() {
              });
          },
          true, true,
-         // Selected, so that the Test and Update the sentence names are there.
-         [this, name] { selectAfterReload_ = name; }});
+         // Selected, so that the Test and Update the sentence names are there; what was typed is taken.
+         [this, name] {
+             selectAfterReload_ = name;
+             storeDraft_ = {};
+         }});
 }
 
 void KnowledgeViewController::importManifest() {

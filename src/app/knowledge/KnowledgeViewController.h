@@ -51,7 +51,8 @@ public:
     void showStaticHelp(std::optional<int> sourceCount) override;
     void panelWasHidden() override;
     void refreshIfStale(double maxAge) override;
-    // An open website or Confluence sheet holding what was typed and never taken.
+    // An open website or Confluence sheet holding what was typed and never taken, else a central store
+    // typed and not added.
     std::optional<QString> unsavedWork() const override;
 
     // Reads (KnowledgeViewReads.cpp). reload() starts all three.
@@ -185,6 +186,9 @@ private:
     qint64 pendingReads_ = 0;
     std::shared_ptr<KnowledgeWebsiteSession> websiteSession_;
     std::shared_ptr<KnowledgeConfluenceSession> confluenceSession_;
+    // What the central store question held when it last ended without a store added: the next one opens
+    // with it, and Quit names it.
+    KnowledgeQuestions::StoreSheetValues storeDraft_;
     bool statusIsFromAction_ = false;
     ui::StatusText status_;
     QString progressText_;

@@ -151,7 +151,11 @@ std::optional<QString> KnowledgeViewController::unsavedWork() const {
     if (auto held =
             typed(confluenceSession_, QStringLiteral("A Confluence wiki typed in Knowledge, not added yet")))
         return held;
-    return typed(websiteSession_, QStringLiteral("A website typed in Knowledge, not added yet"));
+    if (auto held = typed(websiteSession_, QStringLiteral("A website typed in Knowledge, not added yet")))
+        return held;
+    if (KnowledgeQuestions::storeTyped(storeDraft_))
+        return QStringLiteral("A central store typed in Knowledge, not added yet");
+    return std::nullopt;
 }
 
 void KnowledgeViewController::stopFlowsIfSourceChanged() {

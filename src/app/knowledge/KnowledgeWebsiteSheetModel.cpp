@@ -141,4 +141,15 @@ std::optional<QString> whyEscapeStays(const KnowledgeWebsiteSession& session) {
         "The changes typed here are not saved yet: Save Settings keeps them, Close discards them.");
 }
 
+std::optional<ui::Alert> closeQuestion(const KnowledgeWebsiteSession& session) {
+    if (!session.holdsUnsavedForm()) return std::nullopt;
+    const bool adding = session.kind().isAdd();
+    return ui::Alert{adding ? QStringLiteral("Discard the website typed here?")
+                            : QStringLiteral("Discard the changes typed here?"),
+                     adding ? QStringLiteral("It is not added yet: Add and Index adds it.")
+                            : QStringLiteral("They are not saved yet: Save Settings keeps them."),
+                     {{QStringLiteral("Discard"), true}, {QStringLiteral("Cancel")}},
+                     ui::AlertStyle::warning};
+}
+
 }  // namespace quenmar::KnowledgeWebsiteSheetModel

@@ -7,6 +7,7 @@
 #include "app/knowledge/KnowledgeWebsiteSession.h"
 #include "app/knowledge/core/KnowledgeWebsiteForm.h"
 #include "app/ui/ControlLook.h"
+#include "app/ui/Dialogs.h"
 #include "app/ui/StatusText.h"
 
 #include <QString>
@@ -89,5 +90,9 @@ Look sync(const KnowledgeWebsiteSession& session);
 // Why Escape leaves the sheet open, said on its message line: a run or a save still going, or what was typed
 // and not taken (what Quit names too); none where Escape closes it, as Close does.
 std::optional<QString> whyEscapeStays(const KnowledgeWebsiteSession& session);
+
+// What Close and the window manager's close ask before they discard what was typed and not taken, "Discard"
+// first and the keyboard on Cancel; none where closing loses nothing.
+std::optional<ui::Alert> closeQuestion(const KnowledgeWebsiteSession& session);
 
 }  // namespace quenmar::KnowledgeWebsiteSheetModel

@@ -285,6 +285,9 @@ private:
     MainThreadScheduler& scheduler();
     platform::Clock& clock() const;
     void finishShowingRewritePanel(const QString& modelSummary);
+    // What the shortcut's capture found, in the panel and the capture's log line.
+    void showCapture(BridgeResult<std::shared_ptr<AppSelectionSession>> captured, const QString& modelSummary,
+                     double started);
     void panelActionChosen(PanelAction action, const std::shared_ptr<AppSelectionSession>& selection);
     bool targetIsFront() const;
     // Brings back the window that held the selection, else its program.
@@ -307,12 +310,14 @@ private:
     bool refusedForOurWindow(const AppSelectionSession& selection) const;
     bool ownWindowInFront() const;
     // The write-back once no window of ours is in front: the target raised again where nothing else is, and
-    // the rewrite written under the guard; offered instead when the person went on to another program.
+    // the rewrite written under the guard; offered instead when the person went on to another program, or
+    // stayed in a window of ours for ClipboardHold::longestHold() since `behindOursSince`.
     void writeBackAgain(RewriteMode mode, const QString& text, std::shared_ptr<AppSelectionSession> selection,
-                        double started, FocusWait wait);
-    // The rewrite's end, told and logged by what its write did (`written`: the guard let it through).
+                        double started, FocusWait wait, double behindOursSince);
+    // The rewrite's end, told and logged by what its write did (`written`: the guard let it through). An
+    // unwritten rewrite is offered with why, `unwrittenReason` where the write's record does not say it.
     void rewriteEnded(RewriteMode mode, const QString& text, bool written, AppSelectionSession& selection,
-                      double started);
+                      double started, const std::optional<QString>& unwrittenReason = std::nullopt);
     void endRewriteRequest();
     // The rewrite in an Assist window for copying, with why it is not in the document. `inBackground`: the
     // person is at work in another program, and the window shows without taking the keyboard from it.

@@ -3,7 +3,8 @@
 // endpoint other than Ollama, captures the selection of the application in front, opens the panel and
 // carries out the chosen action. A rewrite goes back into the document only while the selection is
 // unchanged; otherwise the rewritten text waits in an Assist window for copying. A window of ours in front
-// (the notice of a second shortcut) changes no selection: the write waits until it has gone.
+// (the notice of a second shortcut) changes no selection: the write waits until it has gone, as long as a
+// paste may wait for its program, and no longer.
 
 #include "app/assist/WriteBackTexts.h"
 #include "app/assistwindow/AssistWindowTexts.h"
@@ -11,6 +12,7 @@
 #include "app/shell/AppDelegate.h"
 #include "common/DeliverOn.h"
 #include "selection/AppSelectionSession.h"
+#include "selection/ClipboardHold.h"
 #include "selection/ReplacementGuardTrace.h"
 #include "selection/SelectionCaptureTrace.h"
 #include "selection/WriteOutcome.h"
@@ -50,6 +52,11 @@ qint64 routeCode(const std::optional<ReplacementStrategy>& route) {
     return *route == ReplacementStrategy::directAccessibility ? 1 : 2;
 }
 
+// Why a rewrite that waited behind a window of ours was not written: the person stayed at work in it.
+const QString kOurWindowStayed = QStringLiteral(
+    "A Quenmar window stayed in front of your document, so your document was left as it is and nothing was "
+    "written anywhere.");
+
 const QString kLookAtDocument =
     QStringLiteral(" Look at your document: Copy puts the rewrite on the clipboard, Show opens it.");
 
@@ -87,10 +94,10 @@ void AppDelegate::showRewritePanel() {
         return;
     }
     if (!ensureEndpointConsent()) return;
+    // Only the process: describing the program may ask it over accessibility, which a slow one answers late.
     if (services_.workspace) {
-        const auto front = services_.workspace->frontmostApplication();
-        if (front && front->processIdentifier != services_.processIdentifier)
-            rewriteTargetApplication_ = front->processIdentifier;
+        const std::optional<std::int32_t> front = services_.workspace->frontmostProcess();
+        if (front && *front != services_.processIdentifier) rewriteTargetApplication_ = *front;
     }
     const QString modelSummary =
         PanelContext::describe(configuration_.provider, configuration_.model, configuration_.ollamaURL);
@@ -102,13 +109,27 @@ void AppDelegate::finishShowingRewritePanel(const QString& modelSummary) {
     SelectionCaptureTrace::shared().reset();
     const double started = clock().now();
     const bool allowClipboardFallback = runner_->configuration().allowClipboardFallback;
+    // The capture waits on the program in front (its accessibility answers, its copy): off this thread, so
+    // that the tray, its menu and every window of ours answer meanwhile. Until it ends, another shortcut
+    // opens nothing (selectionCaptureInProgress).
+    using Captured = BridgeResult<std::shared_ptr<AppSelectionSession>>;
+    auto captured = std::make_shared<std::optional<Captured>>();
+    scheduler().offMainThread(
+        this,
+        [accessibility = accessibility_, captured, allowClipboardFallback] {
+            captured->emplace(accessibility ? accessibility->captureSelectionOrChat(
+                                                  kContextLimit, kContextLimit, allowClipboardFallback)
+                                            : Captured(BridgeError::noTextSelected()));
+        },
+        [this, captured, modelSummary, started] {
+            showCapture(std::move(**captured), modelSummary, started);
+        });
+}
 
+void AppDelegate::showCapture(BridgeResult<std::shared_ptr<AppSelectionSession>> captured,
+                              const QString& modelSummary, double started) {
     std::shared_ptr<AppSelectionSession> session;
     std::optional<PanelContext> context;
-    BridgeResult<std::shared_ptr<AppSelectionSession>> captured =
-        accessibility_
-            ? accessibility_->captureSelectionOrChat(kContextLimit, kContextLimit, allowClipboardFallback)
-            : BridgeResult<std::shared_ptr<AppSelectionSession>>(BridgeError::noTextSelected());
     if (captured) {
         session = captured.value();
         const AppSelectionDetails& details = session->details();
@@ -229,8 +250,8 @@ std::optional<bool> AppDelegate::lookForTarget(FocusWait& wait, AppSelectionSess
 
 bool AppDelegate::targetIsFront() const {
     if (!rewriteTargetApplication_ || !services_.workspace) return true;
-    const std::optional<platform::RunningApplication> front = services_.workspace->frontmostApplication();
-    return front && front->processIdentifier == *rewriteTargetApplication_;
+    const std::optional<std::int32_t> front = services_.workspace->frontmostProcess();
+    return front && *front == *rewriteTargetApplication_;
 }
 
 void AppDelegate::startRewrite(RewriteMode mode, std::shared_ptr<AppSelectionSession> selection) {
@@ -249,7 +270,7 @@ void AppDelegate::startRewrite(RewriteMode mode, std::shared_ptr<AppSelectionSes
             // Refused only because a window of ours (or none) was in front: the person answered our notice,
             // say, while their selection stands as it was. Written once they are back at it.
             if (!result && refusedForOurWindow(*selection)) {
-                writeBackAgain(mode, text, selection, started, {});
+                writeBackAgain(mode, text, selection, started, {}, clock().now());
                 return;
             }
             rewriteEnded(mode, text, result.has_value(), *selection, started);
@@ -275,28 +296,36 @@ bool AppDelegate::refusedForOurWindow(const AppSelectionSession& selection) cons
 
 bool AppDelegate::ownWindowInFront() const {
     if (!services_.workspace) return false;
-    const std::optional<platform::RunningApplication> front = services_.workspace->frontmostApplication();
-    return front && front->processIdentifier == services_.processIdentifier;
+    const std::optional<std::int32_t> front = services_.workspace->frontmostProcess();
+    return front && *front == services_.processIdentifier;
 }
 
 void AppDelegate::writeBackAgain(RewriteMode mode, const QString& text,
                                  std::shared_ptr<AppSelectionSession> selection, double started,
-                                 FocusWait wait) {
+                                 FocusWait wait, double behindOursSince) {
     scheduler().after(
         ownWindowInFront() ? kOwnWindowStep : kReleaseStep, this,
-        [this, mode, text, selection, started, wait] {
+        [this, mode, text, selection, started, wait, behindOursSince] {
             // While a window of ours holds the front (the notice, a window the person opened
             // meanwhile), what the person types goes to it, not to the document: the write
-            // waits, however long, and the target is raised again only once that window has
-            // gone.
+            // waits, and the target is raised again only once that window has gone. A person
+            // who stays at work in it as long as a paste may wait for its program has moved on:
+            // the road ends, and the shortcut is theirs again.
             if (ownWindowInFront()) {
-                writeBackAgain(mode, text, selection, started, {});
+                if (clock().now() - behindOursSince + kTimeSlack >= ClipboardHold::longestHold()) {
+                    selection->personMovedOn();
+                    // Refused at once, touching nothing: the write's record says so.
+                    (void)selection->replaceIfCurrent(text);
+                    rewriteEnded(mode, text, false, *selection, started, kOurWindowStayed);
+                    return;
+                }
+                writeBackAgain(mode, text, selection, started, {}, behindOursSince);
                 return;
             }
             FocusWait next = wait;
             const std::optional<bool> movedOn = lookForTarget(next, *selection);
             if (!movedOn) {
-                writeBackAgain(mode, text, selection, started, next);
+                writeBackAgain(mode, text, selection, started, next, behindOursSince);
                 return;
             }
             if (*movedOn) selection->personMovedOn();
@@ -306,20 +335,22 @@ void AppDelegate::writeBackAgain(RewriteMode mode, const QString& text,
             // The guard raises, reads and pastes with waits of its own: not on this thread.
             QThreadPool::globalInstance()->start(
                 [selection, text,
-                 done = deliverOn(this, [this, mode, text, selection, started](bool written) {
-                     // Refused once more for a window of ours: only one the person brought up
-                     // again is waited for, so that nothing else keeps the road going round.
-                     if (!written && refusedForOurWindow(*selection) && ownWindowInFront()) {
-                         writeBackAgain(mode, text, selection, started, {});
-                         return;
-                     }
-                     rewriteEnded(mode, text, written, *selection, started);
-                 })]() mutable { done(selection->replaceIfCurrentOnceAnswering(text).has_value()); });
+                 done =
+                     deliverOn(this, [this, mode, text, selection, started, behindOursSince](bool written) {
+                         // Refused once more for a window of ours: only one the person brought up
+                         // again is waited for, so that nothing else keeps the road going round.
+                         if (!written && refusedForOurWindow(*selection) && ownWindowInFront()) {
+                             writeBackAgain(mode, text, selection, started, {}, behindOursSince);
+                             return;
+                         }
+                         rewriteEnded(mode, text, written, *selection, started);
+                     })]() mutable { done(selection->replaceIfCurrentOnceAnswering(text).has_value()); });
         });
 }
 
 void AppDelegate::rewriteEnded(RewriteMode mode, const QString& text, bool written,
-                               AppSelectionSession& selection, double started) {
+                               AppSelectionSession& selection, double started,
+                               const std::optional<QString>& unwrittenReason) {
     endRewriteRequest();
     // Every rewrite's line says which it was: applied, unapplied (offered) or unverified.
     const ReplacementWrite& write = selection.lastWrite();
@@ -359,7 +390,10 @@ void AppDelegate::rewriteEnded(RewriteMode mode, const QString& text, bool writt
     DiagnosticLog::record(QStringLiteral("rewrite.unapplied"), fields);
     // A person at work in another program keeps the keyboard there.
     const bool movedOn = selection.lastError() && selection.lastError()->kind() == BridgeError::Case::movedOn;
-    offerRewrite(mode, text, WriteBackTexts::offeredStatus(write, selection.lastError()), movedOn);
+    offerRewrite(mode, text,
+                 unwrittenReason ? AssistWindowTexts::unwrittenStatus(*unwrittenReason)
+                                 : WriteBackTexts::offeredStatus(write, selection.lastError()),
+                 movedOn);
 }
 
 void AppDelegate::offerRewrite(RewriteMode mode, const QString& text, const QString& status,

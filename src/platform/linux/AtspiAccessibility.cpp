@@ -92,13 +92,12 @@ bool provideAccessibilityBusAddress(DBusConnection* bus) {
 
 bool AtspiAccessibility::isProcessTrusted(bool prompt) {
     bool trusted = false;
-    atspi::runOnApplicationThread([&] { trusted = isProcessTrustedHere(prompt); });
+    atspi::runOnAccessibilityThread([&] { trusted = isProcessTrustedHere(prompt); });
     return trusted;
 }
 
 bool AtspiAccessibility::isProcessTrustedHere(bool prompt) {
     atspi::Client& c = atspi::client();
-    std::lock_guard lock(c.mutex);
     if (!prompt && c.trustedUntil > atspi::now()) return true;
     DBusError error;
     dbus_error_init(&error);
@@ -126,6 +125,17 @@ void AtspiAccessibility::beginRead(double seconds) {
 
 void AtspiAccessibility::endRead() {
     atspi::endReadDeadline();
+}
+
+bool AtspiAccessibility::answersNothingForNow(std::int32_t pid) {
+    bool paused = false;
+    atspi::runOnAccessibilityThread([&] {
+        // Known by its bus once a call learnt its process: before that, none of its calls was paused.
+        const atspi::Client& c = atspi::client();
+        for (auto it = c.pidByBus.constBegin(); it != c.pidByBus.constEnd() && !paused; ++it)
+            paused = it.value() == pid && atspi::pausedBus(it.key());
+    });
+    return paused;
 }
 
 AXElementRef AtspiAccessibility::systemWideElement() {

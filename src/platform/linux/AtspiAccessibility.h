@@ -7,8 +7,8 @@
 // UTF-16 units whatever the toolkit counts in. Calls are synchronous; each waits at most
 // kCallTimeoutSeconds for an application, and an application that let a call run out is answered
 // "cannot complete" at once for a short while, so that an unresponsive application cannot hold a caller
-// for long. A read (beginRead to endRead) has one deadline for all of its calls. Calls from any thread run
-// on the application's thread (see AtspiCall.h).
+// for long. A read (beginRead to endRead) has one deadline for all of its calls, its thread's own. Calls
+// from any thread run on the accessibility thread (see AtspiCall.h), never on the application's.
 
 #include "platform/Accessibility.h"
 
@@ -30,6 +30,7 @@ public:
     AXElementRef applicationElement(std::int32_t pid) override;
     void beginRead(double seconds) override;
     void endRead() override;
+    bool answersNothingForNow(std::int32_t pid) override;
 
 private:
     bool isProcessTrustedHere(bool prompt);

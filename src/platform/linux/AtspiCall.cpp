@@ -5,12 +5,15 @@
 #include "platform/linux/AtspiErrorCodes.h"
 
 #include <QCoreApplication>
-#include <QThread>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <vector>
+#include <cstdint>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace quenmar::platform::atspi {
 namespace {
@@ -18,31 +21,59 @@ namespace {
 constexpr int kTimeoutMs = static_cast<int>(kCallTimeoutSeconds * 1000);
 // After a call ran out of time, further calls to that application fail at once for this long.
 constexpr double kUnresponsivePause = 1.0;
+// A program that answered this many calls of a read in a row this late, each, is asked nothing more by a read
+// for as long as one whose call ran out of time is asked nothing at all: it would spend a read's whole
+// deadline on a few calls, and its copy is quicker. Outside reads (a write and its check) it is asked on.
+constexpr double kLateAnswer = 0.15;
+constexpr int kLateAnswersInARow = 3;
+// How long a caller without a read deadline waits for the accessibility thread to take its call up: the
+// calls before it each end within their time-outs. One whose read's time is up waits for an idle thread
+// only: what needs no call into a program (a process's own number) is still answered.
+constexpr double kTakeUpWait = 5.0;
+constexpr double kLeastTakeUpWait = 0.05;
 
 void silence(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 
-// How long a caller on another thread waits for the application's thread to take its call up, and how
-// long it does not ask again after that thread did not.
-constexpr double kApplicationThreadWait = 5.0;
-constexpr double kApplicationThreadPause = 5.0;
+// The calling thread's read under way: how deep its nesting is and when its time is up. On the
+// accessibility thread, that of the caller whose call it runs.
+thread_local int readDepth = 0;
+thread_local double readDeadline = 0;
+// How many calls this thread has begun: a call that began others before it ended is no one answer.
+thread_local std::uint64_t callsBegun = 0;
 
-bool onApplicationThread() {
-    const QCoreApplication* app = QCoreApplication::instance();
-    return !app || QThread::currentThread() == app->thread();
+std::optional<double> callersDeadline() {
+    return readDepth > 0 ? std::optional<double>(readDeadline) : std::nullopt;
 }
 
-struct Unref {
-    void operator()(gpointer p) const {
-        if (!p) return;
-        postToApplicationThread([p] {
-            std::lock_guard lock(client().mutex);
-            g_object_unref(p);
-        });
+// The caller's deadline, in force on the accessibility thread for one handed call.
+class HandedDeadline {
+public:
+    explicit HandedDeadline(std::optional<double> deadline) : depth_(readDepth), deadline_(readDeadline) {
+        readDepth = deadline ? 1 : 0;
+        readDeadline = deadline.value_or(0);
     }
+    ~HandedDeadline() {
+        readDepth = depth_;
+        readDeadline = deadline_;
+    }
+    HandedDeadline(const HandedDeadline&) = delete;
+    HandedDeadline& operator=(const HandedDeadline&) = delete;
+
+private:
+    int depth_;
+    double deadline_;
 };
 
-// One call handed to the application's thread.
+// The programs' own connections, which the library opens on GLib's default main context as it first learns
+// of each program (and asks it there at once for all its objects), served by the accessibility thread's
+// context from then on: unread, that answer would fill the library's cache with the program's state of
+// that moment once a call of ours reads it, minutes later. Looked for after every turn of that thread.
+void serveProgramsHere();
+
+// One call handed to the accessibility thread.
 struct HandedCall {
+    std::function<void()> work;
+    std::optional<double> deadline;
     std::mutex mutex;
     std::condition_variable changed;
     bool started = false;
@@ -50,21 +81,145 @@ struct HandedCall {
     bool abandoned = false;
 };
 
-// Qt's event queue is not instrumented: what a call posted to the application's thread carries is written on
-// the posting thread and read on the application's with no ordering the thread sanitizer sees. It is posted
-// under this lock, which the application's thread takes before it touches what the call carries.
-std::mutex handOffMutex;
+// The thread every call into the client library runs on, with the GLib main context that serves the
+// library's connections. Made on first use and never destroyed: its references belong to the library,
+// which is not to be called once the program ends; stop() ends the thread itself.
+class AccessibilityThread {
+public:
+    static AccessibilityThread& shared() {
+        static auto* thread = new AccessibilityThread;
+        return *thread;
+    }
 
-void handedOver() {
-    std::lock_guard taken(handOffMutex);
-}
+    bool here() const { return std::this_thread::get_id() == id_; }
+    GMainContext* context() const { return context_; }
 
-// Guards the three below; taken before a call's own mutex, never while holding one.
-std::mutex unavailableMutex;
-double applicationThreadUnavailableUntil = -1;
-bool applicationThreadStopped = false;
-// The calls handed over and not done: abandoned when the application's thread stops taking calls.
-std::vector<std::shared_ptr<HandedCall>> handedCalls;
+    bool run(const std::function<void()>& work) {
+        if (here()) {
+            work();
+            return true;
+        }
+        auto call = std::make_shared<HandedCall>();
+        // `work` stays alive until the call is done or abandoned before it started: this thread waits for
+        // that.
+        call->work = [&work] { work(); };
+        call->deadline = callersDeadline();
+        if (!hand(call)) return false;
+        std::unique_lock lock(call->mutex);
+        const double wait =
+            call->deadline ? std::clamp(*call->deadline - now(), kLeastTakeUpWait, kTakeUpWait) : kTakeUpWait;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(wait);
+        if (!call->changed.wait_until(lock, until, [&] { return call->started || call->abandoned; })) {
+            call->abandoned = true;
+            return false;
+        }
+        if (call->abandoned) return false;
+        // Under way: it ends within the library's own time-outs.
+        call->changed.wait(lock, [&] { return call->done; });
+        return true;
+    }
+
+    void post(std::function<void()> work) {
+        if (here()) {
+            work();
+            return;
+        }
+        auto call = std::make_shared<HandedCall>();
+        call->work = std::move(work);
+        hand(call);
+    }
+
+    // Takes no call any more, answers those waiting that they could not be made, and ends the thread once
+    // the call under way, if any, is done.
+    void stop() {
+        std::deque<std::shared_ptr<HandedCall>> waiting;
+        {
+            std::lock_guard lock(queueMutex_);
+            if (stopping_) return;
+            stopping_ = true;
+            waiting.swap(queue_);
+        }
+        for (const auto& call : waiting) abandon(*call);
+        g_main_context_wakeup(context_);
+        if (!here()) thread_.join();
+    }
+
+private:
+    AccessibilityThread() : context_(g_main_context_new()) {
+        thread_ = std::thread([this] { loop(); });
+        id_ = thread_.get_id();
+        // Ended with the application object, else as the process exits, whichever comes first.
+        if (QCoreApplication::instance()) qAddPostRoutine([] { shared().stop(); });
+        std::atexit([] { shared().stop(); });
+    }
+
+    bool hand(const std::shared_ptr<HandedCall>& call) {
+        {
+            std::lock_guard lock(queueMutex_);
+            if (stopping_) return false;
+            queue_.push_back(call);
+        }
+        g_main_context_wakeup(context_);
+        return true;
+    }
+
+    static void abandon(HandedCall& call) {
+        std::lock_guard lock(call.mutex);
+        if (call.started) return;
+        call.abandoned = true;
+        call.changed.notify_all();
+    }
+
+    void loop() {
+        g_main_context_push_thread_default(context_);
+        for (;;) {
+            std::shared_ptr<HandedCall> call;
+            {
+                std::lock_guard lock(queueMutex_);
+                if (stopping_) break;
+                if (!queue_.empty()) {
+                    call = std::move(queue_.front());
+                    queue_.pop_front();
+                }
+            }
+            if (!call) {
+                // The library's events and answers meanwhile; a handed call wakes it.
+                g_main_context_iteration(context_, TRUE);
+                serveProgramsHere();
+                continue;
+            }
+            {
+                std::lock_guard lock(call->mutex);
+                if (call->abandoned) continue;
+                call->started = true;
+                call->changed.notify_all();
+            }
+            {
+                const HandedDeadline deadline(call->deadline);
+                call->work();
+            }
+            serveProgramsHere();
+            std::lock_guard lock(call->mutex);
+            call->done = true;
+            call->work = nullptr;
+            call->changed.notify_all();
+        }
+        g_main_context_pop_thread_default(context_);
+    }
+
+    GMainContext* context_;
+    std::thread thread_;
+    std::thread::id id_;
+    std::mutex queueMutex_;
+    std::deque<std::shared_ptr<HandedCall>> queue_;
+    bool stopping_ = false;
+};
+
+struct Unref {
+    void operator()(gpointer p) const {
+        if (p) postToAccessibilityThread([p] { g_object_unref(p); });
+    }
+};
 
 // Whether the application behind an object is still connected to the accessibility bus. Asks the bus,
 // never the application, so it cannot hang.
@@ -80,13 +235,30 @@ bool applicationAlive(AtspiAccessible* a) {
     return alive || failed;
 }
 
-// The read under way: how deep its nesting is and when its time is up. Guarded by readMutex.
-std::mutex readMutex;
-int readDepth = 0;
-double readDeadline = 0;
+// The library serves a program's own connection by GLib's default main context, which nothing runs: the
+// accessibility thread's context serves it from its first call on (its answers and the library's cache
+// then keep up between calls).
+void servedHere(AtspiAccessible* a) {
+    AtspiObject* o = a ? ATSPI_OBJECT(a) : nullptr;
+    if (!o || !o->app || !o->app->bus) return;
+    atspi_dbus_connection_setup_with_g_main(o->app->bus, AccessibilityThread::shared().context());
+}
 
-bool pausedBus(const QByteArray& bus) {
-    return client().unresponsiveUntil.value(bus, -1) > now();
+void serveProgramsHere() {
+    Client& c = client();
+    if (!c.available) return;
+    GObj<AtspiAccessible> desktop(atspi_get_desktop(0));
+    if (!desktop || !desktop.get()->children) return;
+    DBusConnection* bus = atspi_get_a11y_bus();
+    GPtrArray* programs = desktop.get()->children;
+    for (guint i = 0; i < programs->len; ++i) {
+        auto* program = static_cast<AtspiAccessible*>(g_ptr_array_index(programs, i));
+        AtspiObject* o = program ? ATSPI_OBJECT(program) : nullptr;
+        if (!o || !o->app || !o->app->bus || o->app->bus == bus || c.servedConnections.contains(o->app->bus))
+            continue;
+        atspi_dbus_connection_setup_with_g_main(o->app->bus, AccessibilityThread::shared().context());
+        c.servedConnections.insert(o->app->bus);
+    }
 }
 
 }  // namespace
@@ -112,99 +284,33 @@ bool ensureClient() {
         }
         const int status = atspi_init();
         c.available = status == 0 || status == 1;
-        if (c.available) atspi_set_timeout(kTimeoutMs, kTimeoutMs);
+        if (c.available) {
+            atspi_set_timeout(kTimeoutMs, kTimeoutMs);
+            // The accessibility bus and the library's idle work move to this thread's context.
+            atspi_set_main_context(AccessibilityThread::shared().context());
+        }
     }
     return c.available;
 }
 
-bool runOnApplicationThread(const std::function<void()>& work) {
-    if (onApplicationThread()) {
-        work();
-        return true;
-    }
-    auto call = std::make_shared<HandedCall>();
-    {
-        std::lock_guard lock(unavailableMutex);
-        if (applicationThreadStopped || applicationThreadUnavailableUntil > now()) return false;
-        handedCalls.push_back(call);
-    }
-    const auto forget = [&call] {
-        std::lock_guard lock(unavailableMutex);
-        std::erase(handedCalls, call);
-    };
-    // `work` stays alive until the call is done or abandoned before it started: this thread waits for that.
-    std::unique_lock posting(handOffMutex);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [call, &work] {
-            handedOver();
-            {
-                std::lock_guard lock(call->mutex);
-                if (call->abandoned) return;
-                call->started = true;
-            }
-            work();
-            std::lock_guard lock(call->mutex);
-            call->done = true;
-            call->changed.notify_all();
-        },
-        Qt::QueuedConnection);
-    posting.unlock();
-    std::unique_lock lock(call->mutex);
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::duration<double>(kApplicationThreadWait);
-    if (!call->changed.wait_until(lock, deadline, [&] { return call->started || call->abandoned; })) {
-        call->abandoned = true;
-        lock.unlock();
-        forget();
-        std::lock_guard unavailable(unavailableMutex);
-        applicationThreadUnavailableUntil = now() + kApplicationThreadPause;
-        return false;
-    }
-    if (call->abandoned) {
-        lock.unlock();
-        forget();
-        return false;
-    }
-    // Under way: it ends within the library's own time-outs.
-    call->changed.wait(lock, [&] { return call->done; });
-    lock.unlock();
-    forget();
-    return true;
+bool runOnAccessibilityThread(const std::function<void()>& work) {
+    return AccessibilityThread::shared().run(work);
 }
 
-void postToApplicationThread(std::function<void()> work) {
-    if (onApplicationThread()) {
-        work();
-        return;
-    }
-    std::lock_guard posting(handOffMutex);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [work = std::move(work)] {
-            handedOver();
-            work();
-        },
-        Qt::QueuedConnection);
+void postToAccessibilityThread(std::function<void()> work) {
+    AccessibilityThread::shared().post(std::move(work));
 }
 
 }  // namespace quenmar::platform::atspi
 
 namespace quenmar::platform {
 
-void stopApplicationThreadCalls() {
-    std::vector<std::shared_ptr<atspi::HandedCall>> waiting;
-    {
-        std::lock_guard lock(atspi::unavailableMutex);
-        atspi::applicationThreadStopped = true;
-        waiting.swap(atspi::handedCalls);
-    }
-    for (const auto& call : waiting) {
-        std::lock_guard lock(call->mutex);
-        if (call->started) continue;
-        call->abandoned = true;
-        call->changed.notify_all();
-    }
+void keepApplicationLoopOffGlib() {
+    qputenv("QT_NO_GLIB", "1");
+}
+
+void stopAccessibilityCalls() {
+    atspi::AccessibilityThread::shared().stop();
 }
 
 }  // namespace quenmar::platform
@@ -216,17 +322,14 @@ Obj adopt(AtspiAccessible* p) {
 }
 
 void beginReadDeadline(double seconds) {
-    std::lock_guard lock(readMutex);
     if (readDepth++ == 0) readDeadline = now() + seconds;
 }
 
 void endReadDeadline() {
-    std::lock_guard lock(readMutex);
     if (readDepth > 0) --readDepth;
 }
 
 std::optional<double> readTimeLeft() {
-    std::lock_guard lock(readMutex);
     if (readDepth == 0) return std::nullopt;
     return readDeadline - now();
 }
@@ -234,6 +337,12 @@ std::optional<double> readTimeLeft() {
 QByteArray busOf(AtspiAccessible* a) {
     AtspiObject* o = ATSPI_OBJECT(a);
     return o && o->app && o->app->bus_name ? QByteArray(o->app->bus_name) : QByteArray();
+}
+
+bool pausedBus(const QByteArray& bus) {
+    const Client& c = client();
+    const double at = now();
+    return c.unresponsiveUntil.value(bus, -1) > at || (readDepth > 0 && c.lateUntil.value(bus, -1) > at);
 }
 
 bool paused(AtspiAccessible* a) {
@@ -249,7 +358,9 @@ AXError unlessGone(AtspiAccessible* a, AXError code) {
     return applicationAlive(a) ? code : kAXErrorInvalidUIElement;
 }
 
-Call::Call(AtspiAccessible* target) : bus_(busOf(target)), start_(now()), timeout_(kCallTimeoutSeconds) {
+Call::Call(AtspiAccessible* target)
+    : bus_(busOf(target)), start_(now()), timeout_(kCallTimeoutSeconds), begun_(++callsBegun) {
+    servedHere(target);
     const std::optional<double> left = readTimeLeft();
     if (left && *left <= 0) pastDeadline_ = true;
     if (left) timeout_ = std::clamp(*left, 0.05, kCallTimeoutSeconds);
@@ -260,6 +371,20 @@ Call::Call(AtspiAccessible* target) : bus_(busOf(target)), start_(now()), timeou
 
 Call::~Call() {
     g_clear_error(&error_);
+    noteHowLate();
+}
+
+void Call::noteHowLate() {
+    // Only a read's calls, each one answer, and none cut short.
+    if (readDepth == 0 || begun_ != callsBegun || bus_.isEmpty() || pastDeadline_ || pausedBus(bus_)) return;
+    Client& c = client();
+    if (now() - start_ < kLateAnswer) {
+        c.lateInARow.remove(bus_);
+        return;
+    }
+    if (++c.lateInARow[bus_] < kLateAnswersInARow) return;
+    c.lateInARow.remove(bus_);
+    c.lateUntil.insert(bus_, now() + kUnresponsivePause);
 }
 
 bool Call::paused() const {

@@ -5,48 +5,57 @@
 // answered "cannot complete" at once for a while), and what has been learnt per application (its process
 // id, the unit its toolkit counts text in). Results carry the result codes callers reason about.
 //
-// Internal to the AT-SPI backend: include only from platform/linux. Hold client().mutex around calls, and
-// make them on the application's thread (runOnApplicationThread).
+// Internal to the AT-SPI backend: include only from platform/linux. Make calls on the accessibility thread
+// (runOnAccessibilityThread).
 
 #include "platform/Accessibility.h"
 #include "platform/linux/TextOffsets.h"
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 // Qt's keyword macro clashes with member names in GLib's headers.
 #undef signals
 #include <atspi/atspi.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 namespace quenmar::platform::atspi {
 
-// The library is used on the application's thread only. Its connections to applications are served by
-// GLib's default main context, which the application's event loop runs: a call made on another thread
-// races that loop for its reply, loses it now and then, and waits out its whole time-out for an answer
-// that came long before. The library's caches, which the loop updates from the applications' events, are
-// not made for several threads either.
+// The library is used on one thread of its own, the accessibility thread, which alone runs the GLib main
+// context its connections are served by. A call waits for the program it asks, up to its time-out: made on
+// the application's thread, it would hold every window of ours meanwhile. Made on a thread other than the
+// one serving its connection, it races that thread for its reply, loses it now and then, and waits out its
+// whole time-out for an answer that came long before; the library's caches, which the context updates from
+// the programs' events, are not made for several threads either. The library serves the connections it
+// opens to programs (their own buses, beside the accessibility bus) by GLib's default main context, which
+// the application's event loop therefore leaves alone (keepApplicationLoopOffGlib, ApplicationThreadCalls.h):
+// each is moved to the accessibility thread's own context before it is called over.
 //
-// Runs `work` on the application's thread (at once when called there, or without an application object),
-// and waits for it from another thread; false when that thread did not take it up within a few seconds (it
-// is busy, or waits for this one), and then for a while after without asking again.
-bool runOnApplicationThread(const std::function<void()>& work);
-// Runs `work` on the application's thread later, or at once when called there.
-void postToApplicationThread(std::function<void()> work);
+// Runs `work` on the accessibility thread (at once when called there) and waits for it; false when that
+// thread did not take it up in time (the caller's read ran out of time meanwhile, or a few seconds passed),
+// or takes no calls any more. The caller's read deadline (beginReadDeadline) holds for the calls of `work`.
+bool runOnAccessibilityThread(const std::function<void()>& work);
+// Runs `work` on the accessibility thread later, or at once when called there; dropped when that thread
+// takes no calls any more.
+void postToAccessibilityThread(std::function<void()> work);
 
 // Seconds on a steady clock.
 double now();
 
+// Used on the accessibility thread only.
 struct Client {
-    std::recursive_mutex mutex;
     bool tried = false;
     bool available = false;
     QHash<QByteArray, double> unresponsiveUntil;  // by bus name
+    QHash<QByteArray, int> lateInARow;            // calls of a read answered late, by bus name
+    QHash<QByteArray, double> lateUntil;          // asked nothing by a read until, by bus name
+    QSet<DBusConnection*> servedConnections;      // programs' own, moved to the accessibility thread
     QHash<QByteArray, std::int32_t> pidByBus;
     QHash<QByteArray, TextUnit> unitByBus;
     double trustedUntil = -1;
@@ -76,8 +85,9 @@ struct GObj {
     explicit operator bool() const { return p != nullptr; }
 };
 
-// The deadline of the read under way (Accessibility::beginRead): calls past it fail at once, and none waits
-// longer than what is left of it. Callable on any thread.
+// The deadline of the calling thread's read under way (Accessibility::beginRead): calls past it fail at once,
+// and none waits longer than what is left of it. Each thread has its own, so that reads on several threads
+// at once keep theirs; a call handed to the accessibility thread takes its caller's along.
 void beginReadDeadline(double seconds);
 void endReadDeadline();
 // Seconds left of the read under way; absent when no read is under way.
@@ -85,8 +95,10 @@ std::optional<double> readTimeLeft();
 
 // The bus name of the application behind an object.
 QByteArray busOf(AtspiAccessible* a);
-// The application behind `a` ran a call out of time a moment ago: do not wait for it again yet.
+// The application behind `a` ran a call out of time a moment ago, or answered a read's calls late one
+// after another (for a read's calls only): do not wait for it again yet.
 bool paused(AtspiAccessible* a);
+bool pausedBus(const QByteArray& bus);
 
 // A failure that may mean the object's application has gone: the code for a dead element then.
 AXError unlessGone(AtspiAccessible* a, AXError code);
@@ -112,9 +124,13 @@ public:
     AXError code();
 
 private:
+    // A program that answers a read's calls late, one after another, is asked nothing more in that read.
+    void noteHowLate();
+
     QByteArray bus_;
     double start_;
     double timeout_;
+    std::uint64_t begun_;
     bool pastDeadline_ = false;
     GError* error_ = nullptr;
 };

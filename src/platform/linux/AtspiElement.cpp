@@ -30,45 +30,44 @@ bool knownAttribute(const QString& a) {
 AtspiElement::AtspiElement(Kind kind, Obj obj, std::int32_t pid, X11Workspace& workspace)
     : kind_(kind), obj_(std::move(obj)), pid_(pid), workspace_(workspace) {}
 
-// Every call runs on the application's thread (see runOnApplicationThread); a caller on another thread
-// whose call that thread did not take up in time gets "cannot complete".
+// Every call runs on the accessibility thread (see runOnAccessibilityThread); a caller whose call that thread
+// did not take up in time gets "cannot complete".
 AXResult AtspiElement::copyAttributeValue(const QString& attribute) {
     AXResult result{kAXErrorCannotComplete, {}};
-    runOnApplicationThread([&] { result = copyAttributeValueHere(attribute); });
+    runOnAccessibilityThread([&] { result = copyAttributeValueHere(attribute); });
     return result;
 }
 
 AXError AtspiElement::isAttributeSettable(const QString& attribute, bool& settable) {
     AXError result = kAXErrorCannotComplete;
     settable = false;
-    runOnApplicationThread([&] { result = isAttributeSettableHere(attribute, settable); });
+    runOnAccessibilityThread([&] { result = isAttributeSettableHere(attribute, settable); });
     return result;
 }
 
 AXError AtspiElement::setAttributeValue(const QString& attribute, const AXValue& value) {
     AXError result = kAXErrorCannotComplete;
-    runOnApplicationThread([&] { result = setAttributeValueHere(attribute, value); });
+    runOnAccessibilityThread([&] { result = setAttributeValueHere(attribute, value); });
     return result;
 }
 
 AXError AtspiElement::performAction(const QString& action) {
     AXError result = kAXErrorCannotComplete;
-    runOnApplicationThread([&] { result = performActionHere(action); });
+    runOnAccessibilityThread([&] { result = performActionHere(action); });
     return result;
 }
 
 AXError AtspiElement::processIdentifier(std::int32_t& pid) {
     AXError result = kAXErrorCannotComplete;
     pid = 0;
-    runOnApplicationThread([&] { result = processIdentifierHere(pid); });
+    runOnAccessibilityThread([&] { result = processIdentifierHere(pid); });
     return result;
 }
 
 AXError AtspiElement::copySelectionContext(std::int64_t before, std::int64_t after, AXSelectionContext& out) {
     AXError result = kAXErrorCannotComplete;
     out = {};
-    runOnApplicationThread([&] {
-        std::lock_guard lock(client().mutex);
+    runOnAccessibilityThread([&] {
         if (!ensureClient()) {
             result = kAXErrorAPIDisabled;
         } else if (kind_ != Kind::object) {
@@ -83,7 +82,6 @@ AXError AtspiElement::copySelectionContext(std::int64_t before, std::int64_t aft
 }
 
 AXResult AtspiElement::copyAttributeValueHere(const QString& attribute) {
-    std::lock_guard lock(client().mutex);
     if (!ensureClient()) return {kAXErrorAPIDisabled, {}};
     if (paused(obj_.get())) return {kAXErrorCannotComplete, {}};
     AXResult result{kAXErrorFailure, {}};
@@ -106,25 +104,21 @@ AXResult AtspiElement::copyAttributeValueHere(const QString& attribute) {
 }
 
 AXError AtspiElement::isAttributeSettableHere(const QString& attribute, bool& settable) {
-    std::lock_guard lock(client().mutex);
     const AXError e = settability(attribute, settable);
     return kind_ == Kind::systemWide ? e : unlessGone(obj_.get(), e);
 }
 
 AXError AtspiElement::setAttributeValueHere(const QString& attribute, const AXValue& value) {
-    std::lock_guard lock(client().mutex);
     const AXError e = set(attribute, value);
     return kind_ == Kind::systemWide ? e : unlessGone(obj_.get(), e);
 }
 
 AXError AtspiElement::performActionHere(const QString& action) {
-    std::lock_guard lock(client().mutex);
     const AXError e = perform(action);
     return kind_ == Kind::systemWide ? e : unlessGone(obj_.get(), e);
 }
 
 AXError AtspiElement::processIdentifierHere(std::int32_t& pid) {
-    std::lock_guard lock(client().mutex);
     pid = 0;
     if (kind_ == Kind::systemWide) return kAXErrorIllegalArgument;
     if (kind_ == Kind::application) {

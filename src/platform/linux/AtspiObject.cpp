@@ -42,6 +42,11 @@ Got<QList<Obj>> childrenOf(AtspiAccessible* a) {
     const double deadline = now() + kChildrenSeconds;
     for (int i = 0; i < std::min(n, kChildrenLimit); ++i) {
         Call child(a);
+        // The read's time is up, or the program answered so late that it is asked nothing more for now.
+        if (child.paused()) {
+            r.error = kAXErrorCannotComplete;
+            break;
+        }
         if (Obj c = adopt(atspi_accessible_get_child_at_index(a, i, child.error()))) {
             r.value << c;
         } else if (child.timedOut()) {

@@ -112,6 +112,31 @@ FoundFocus& lastFound() {
 // An office program's slide or sheet keeps the focus for itself while the text being edited in it loses its
 // own as soon as the program's window loses the keyboard (to a global key's grab, to our panel): that text
 // still says it is the active one. Within a focused object, the active text stands for the focus.
+//
+// GTK 4 tells of no object below a window that it is showing, only that it is visible, also of what it does
+// not draw (a tab in the background): in a window none of whose children says it is showing, an object is
+// shown where it is visible and drawn with a size. Walked by showing alone, such a window yields nothing.
+bool showingToldBelow(const Obj& window) {
+    const QList<Obj> children = childrenOf(window.get()).value;
+    if (children.isEmpty()) return true;
+    for (const Obj& child : children) {
+        if (statesOf(child.get()).has(ATSPI_STATE_SHOWING)) return true;
+    }
+    return false;
+}
+
+// Drawn with no size: an object of a page in the background.
+bool drawnEmpty(AtspiAccessible* a) {
+    auto component = componentOf(a);
+    if (!component) return false;
+    Call call(a);
+    if (call.paused()) return false;
+    AtspiRect* rect = atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_WINDOW, call.error());
+    const bool empty = rect && !call.failed() && (rect->width <= 0 || rect->height <= 0);
+    g_free(rect);
+    return empty;
+}
+
 Obj focusedIn(const Obj& window) {
     FoundFocus& last = lastFound();
     if (last.window == window && now() < last.until) {
@@ -120,6 +145,11 @@ Obj focusedIn(const Obj& window) {
     }
     Walk walk(kFocusWalk);
     walk.push(window, 0);
+    const bool showingTold = showingToldBelow(window);
+    const auto shown = [showingTold](const Obj& node, const States& s) {
+        if (s.has(ATSPI_STATE_SHOWING)) return true;
+        return !showingTold && s.has(ATSPI_STATE_VISIBLE) && !drawnEmpty(node.get());
+    };
     Obj focusedText;
     Obj activeText;
     Obj firstFocused;
@@ -138,12 +168,14 @@ Obj focusedIn(const Obj& window) {
         } else if (step.withinFocused && !activeText && s.has(ATSPI_STATE_ACTIVE) && hasText(node.get())) {
             activeText = node;
         }
-        if (node == window || s.stateless || focused || s.has(ATSPI_STATE_SHOWING))
+        if (node == window || s.stateless || focused || shown(node, s))
             walk.expand(step, s, focused && node != window);
     }
     const Obj found = focusedText ? focusedText : activeText ? activeText : firstFocused;
-    last = found ? FoundFocus{window, found, now() + kFoundFocusSeconds, !focusedText && activeText}
-                 : FoundFocus{};
+    // Only a text is given again: a walk a moment later may find the text within a focused object that held
+    // none (an office program's cell being edited, whose text gets the focus back after a key's grab).
+    last = focusedText || activeText ? FoundFocus{window, found, now() + kFoundFocusSeconds, !focusedText}
+                                     : FoundFocus{};
     return found;
 }
 
@@ -181,8 +213,6 @@ Windows windowsOf(const Obj& app) {
     }
     return w;
 }
-
-namespace {}  // namespace
 
 Got<Obj> focusedObjectOf(const Obj& app) {
     const Windows w = windowsOf(app);

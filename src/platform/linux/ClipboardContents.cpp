@@ -1,11 +1,10 @@
 #include "platform/linux/ClipboardContents.h"
 
-#include <unordered_set>
 
 namespace quenmar::platform::x11 {
 namespace {
 
-constexpr std::string_view kMagic = "QCLIP2\n";
+constexpr std::string_view kMagic = "QCLIP3\n";
 
 void putNumber(std::string& out, std::uint64_t value) {
     for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
@@ -39,31 +38,42 @@ void putContents(std::string& out, const ClipboardContents& contents) {
         putBytes(out, type);
         putBytes(out, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     }
-    putNumber(out, contents.unlisted.size());
-    for (const std::string& type : contents.unlisted) putBytes(out, type);
 }
 
 bool takeContents(std::string_view& in, ClipboardContents& contents) {
     std::uint64_t count = 0;
     if (!takeNumber(in, count) || count > kMostKeeperTypes) return false;
-    // The types with data, looked up once per unlisted type: views into `in`, which outlives them.
-    std::unordered_set<std::string_view> withData;
     for (std::uint64_t i = 0; i < count; ++i) {
         std::string_view type, bytes;
         if (!takeBytes(in, type) || !takeBytes(in, bytes)) return false;
-        withData.insert(type);
         contents.data.emplace_back(std::string(type), Bytes(bytes.begin(), bytes.end()));
-    }
-    if (!takeNumber(in, count) || count > kMostKeeperTypes) return false;
-    for (std::uint64_t i = 0; i < count; ++i) {
-        std::string_view type;
-        if (!takeBytes(in, type) || !withData.count(type)) return false;
-        contents.unlisted.emplace_back(type);
     }
     return true;
 }
 
+void putBigEndian(Bytes& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(value >> shift));
+}
+
+void putBlock(Bytes& out, const unsigned char* data, std::size_t size) {
+    putBigEndian(out, std::uint32_t(size));
+    out.insert(out.end(), data, data + size);
+}
+
 }  // namespace
+
+Bytes encodeHeldContents(const ClipboardContents& contents) {
+    Bytes out;
+    putBigEndian(out, 0x51484331);  // "QHC1"
+    putBigEndian(out, contents.data.empty() ? 0 : 1);
+    if (contents.data.empty()) return out;
+    putBigEndian(out, std::uint32_t(contents.data.size()));
+    for (const auto& [type, bytes] : contents.data) {
+        putBlock(out, reinterpret_cast<const unsigned char*>(type.data()), type.size());
+        putBlock(out, bytes.data(), bytes.size());
+    }
+    return out;
+}
 
 std::string encodeKeeperHandOver(const KeeperHandOver& handOver) {
     std::string out(kMagic);
@@ -73,6 +83,16 @@ std::string encodeKeeperHandOver(const KeeperHandOver& handOver) {
         putNumber(out, handOver.later->afterMs);
         putContents(out, handOver.later->contents);
     }
+    putNumber(out, handOver.watchMs);
+    putNumber(out, handOver.reached.size());
+    for (const XClient& client : handOver.reached) {
+        putNumber(out, client.base);
+        putNumber(out, std::uint64_t(std::uint32_t(client.pid)));
+    }
+    putNumber(out, handOver.ours.size());
+    for (const Bytes& text : handOver.ours)
+        putBytes(out, std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+    putNumber(out, std::uint64_t(std::uint32_t(handOver.target)));
     return out;
 }
 
@@ -90,6 +110,24 @@ std::optional<KeeperHandOver> decodeKeeperHandOver(std::string_view in) {
             return std::nullopt;
         handOver.later = std::move(later);
     }
+    std::uint64_t reached = 0;
+    if (!takeNumber(in, handOver.watchMs) || handOver.watchMs > kLongestKeeperWaitMs ||
+        !takeNumber(in, reached) || reached > kMostKeeperReached)
+        return std::nullopt;
+    for (std::uint64_t i = 0; i < reached; ++i) {
+        std::uint64_t base = 0, pid = 0;
+        if (!takeNumber(in, base) || !takeNumber(in, pid) || pid > 0x7fffffff) return std::nullopt;
+        handOver.reached.push_back({static_cast<unsigned long>(base), int(pid)});
+    }
+    std::uint64_t texts = 0, target = 0;
+    if (!takeNumber(in, texts) || texts > kMostKeeperTexts) return std::nullopt;
+    for (std::uint64_t i = 0; i < texts; ++i) {
+        std::string_view text;
+        if (!takeBytes(in, text)) return std::nullopt;
+        handOver.ours.emplace_back(text.begin(), text.end());
+    }
+    if (!takeNumber(in, target) || target > 0x7fffffff) return std::nullopt;
+    handOver.target = int(target);
     if (!in.empty()) return std::nullopt;
     return handOver;
 }

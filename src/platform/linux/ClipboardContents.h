@@ -27,16 +27,23 @@ using Bytes = std::vector<unsigned char>;
 struct ClipboardContents {
     std::vector<std::pair<std::string, Bytes>> data;
     std::vector<std::string> promised;
-    // Types answered for but not offered in the list of targets: only a reader that names one gets it.
-    // Their data is among `data` where it is there, else promised.
-    std::vector<std::string> unlisted;
 
-    bool empty() const { return data.empty() && promised.empty() && unlisted.empty(); }
+    bool empty() const { return data.empty() && promised.empty(); }
 };
 
-// What the keeper program is handed when a program ends: the contents to serve now (eager data only) and,
-// where a late paste may still take them, what takes their place `afterMs` later unless someone else
-// copied meanwhile (empty contents: the clipboard is left to nobody then).
+// Which X client's windows a key press or a click of the person's reached (see PersonsHand.h).
+struct XClient {
+    unsigned long base = 0;  // the client's resource base; 0: not known
+    int pid = 0;             // its process; 0: not known
+    friend bool operator==(const XClient&, const XClient&) = default;
+};
+
+// What the keeper program is handed when a program ends: the contents to serve now (eager data only);
+// where a late paste may still take them, what takes their place `afterMs` later unless the person copied
+// meanwhile (empty contents: the clipboard is left to nobody then); for how long after that a change nobody's
+// hand made that is ours is put right (`watchMs`): the target's process (`target`) made it, or it holds one of
+// `ours` (texts, besides the contents now); and the programs the person's hand reached since the operation
+// began, before the keeper could see it.
 struct KeeperHandOver {
     struct Later {
         ClipboardContents contents;
@@ -44,6 +51,10 @@ struct KeeperHandOver {
     };
     ClipboardContents now;
     std::optional<Later> later;
+    std::uint64_t watchMs = 0;
+    std::vector<XClient> reached;
+    std::vector<Bytes> ours;
+    int target = 0;
 };
 
 // The longest a keeper waits before it puts the later contents in place; a hand-over asking for more is
@@ -54,10 +65,18 @@ inline constexpr std::uint64_t kLongestKeeperWaitMs = 60'000;
 // a hand-over with more is refused whole.
 inline constexpr std::uint64_t kMostKeeperTypes = 4096;
 
+// The most programs the person's hand reached, and the most texts of ours, that a hand-over names.
+inline constexpr std::uint64_t kMostKeeperReached = 1024;
+inline constexpr std::uint64_t kMostKeeperTexts = 16;
+
 std::string encodeKeeperHandOver(const KeeperHandOver& handOver);
-// Nothing when the bytes are not one complete encoding: a length beyond what is left, promised data, an
-// unlisted type without data, more than kMostKeeperTypes types, a wait beyond kLongestKeeperWaitMs, or bytes
-// after the end. Linear in the bytes.
+
+// The person's contents as a process of ours gives them to another that asks for them (the bytes
+// ClipboardHold::encode writes: QDataStream's big-endian numbers and blocks), eager data only, as one item.
+Bytes encodeHeldContents(const ClipboardContents& contents);
+// Nothing when the bytes are not one complete encoding: a length beyond what is left, more than
+// kMostKeeperTypes types, kMostKeeperReached programs or kMostKeeperTexts texts, a wait beyond
+// kLongestKeeperWaitMs, or bytes after the end. Linear in the bytes.
 std::optional<KeeperHandOver> decodeKeeperHandOver(std::string_view bytes);
 
 }  // namespace quenmar::platform::x11

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -69,12 +70,16 @@ ClipboardKeeperLaunch startClipboardKeeper(const x11::KeeperHandOver& handOver, 
     }
 
     // The keeper gets the socket as its standard input, nothing else of ours (no descriptor, no working
-    // directory that would keep a disk busy, no blocked or ignored signals).
+    // directory that would keep a disk busy, no blocked or ignored signals), but our standard error where it
+    // is a terminal or a file (the session's log): the one line it may have to say goes there. Never a pipe,
+    // whose reader would wait for the keeper's end.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, sockets[1], 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    struct stat error = {};
+    if (::fstat(2, &error) != 0 || !(S_ISREG(error.st_mode) || ::isatty(2)))
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addchdir_np(&actions, "/");
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     posix_spawnattr_t attributes;

@@ -6,7 +6,8 @@
 // beside the engine) keeps serving them until another application takes the clipboard or the X session
 // ends, as command-line clipboard tools do. It holds nothing of the exiting program but the contents. A
 // program that ends while a paste of what it staged may still come hands it the staged contents and the
-// person's own, which the keeper puts back when the paste's time is up.
+// person's own, which the keeper puts back when the paste's time is up, unless the person's hand made a
+// change meanwhile; and what is left of the watch that follows (see keeper/ClipboardKeeperMain.cpp).
 
 #include "platform/linux/ClipboardContents.h"
 

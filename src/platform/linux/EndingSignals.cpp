@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,7 +18,7 @@ namespace quenmar::platform {
 
 namespace {
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 // What a later signal arms: when it fires, the end was stuck. It is also an ending signal when anyone else
 // sends it (`timeout -s ALRM`, `kill -ALRM`): only the hurry's own timer is told apart, by how it came.
 constexpr int kHurrySignal = SIGALRM;
@@ -36,6 +37,12 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_alw
 
 // Async-signal-safe.
 [[noreturn]] void endNow(int signal) {
+    // Ended by QUIT as by any other ending signal, once what was held is handed over: not a crash to keep a
+    // core file of.
+    if (signal == SIGQUIT) {
+        const rlimit none = {0, 0};
+        ::setrlimit(RLIMIT_CORE, &none);
+    }
     struct sigaction action = {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);

@@ -30,7 +30,7 @@ namespace {
 
 using x11::Connection;
 
-constexpr const char* kLedgerProperty = "_QUENMAR_OWN_KEY_EVENTS";
+constexpr const char* kLedgerProperty = kOwnInputLedgerProperty;
 // A reading is reused for this long: the callers read the four counters one after the other.
 constexpr double kReadingReuse = 0.010;
 
@@ -78,33 +78,42 @@ void initialise(Connection& c, bool& haveSync, bool& haveXTest, bool& haveXInput
     }
 }
 
-QList<OwnInputSpan> readLedger(Connection& c) {
-    auto words = c.cardinals(c.root(), c.atom(kLedgerProperty));
+std::vector<OwnInputSpan> readLedger(Connection& c, const char* property = kLedgerProperty) {
+    auto words = c.cardinals(c.root(), c.atom(property));
     if (!words) return {};
-    QList<std::uint32_t> w;
-    for (unsigned long v : *words) w << std::uint32_t(v);
-    QList<OwnInputSpan> spans = decodeOwnInputSpans(w);
-    if (spans.size() > kOwnInputSpansTrimAt) {
+    std::vector<std::uint32_t> w;
+    for (unsigned long v : *words) w.push_back(std::uint32_t(v));
+    std::vector<OwnInputSpan> spans = decodeOwnInputSpans(w);
+    if (spans.size() > std::size_t(kOwnInputSpansTrimAt)) {
         // Keep the record small. Another process appending at this very moment may lose its span, which
         // only makes its own keys count as input (a refusal, never a missed change).
-        spans = spans.mid(spans.size() - kOwnInputSpansKept);
+        spans.erase(spans.begin(), spans.end() - kOwnInputSpansKept);
         QList<long> data;
         for (const OwnInputSpan& s : spans) {
             for (std::uint32_t v : encodeOwnInputSpan(s)) data << long(v);
         }
         std::lock_guard lock(c.mutex());
-        XChangeProperty(c.display(), c.root(), c.atom(kLedgerProperty), XA_CARDINAL, 32, PropModeReplace,
+        XChangeProperty(c.display(), c.root(), c.atom(property), XA_CARDINAL, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()));
         XFlush(c.display());
     }
     return spans;
 }
 
-void appendToLedger(Connection& c, const OwnInputSpan& span) {
+// The server's clock (the SYNC extension's SERVERTIME), in the milliseconds its events carry.
+std::optional<std::uint64_t> serverTimeNow(Connection& c, XSyncCounter serverTime) {
+    if (serverTime == None) return std::nullopt;
+    std::lock_guard lock(c.mutex());
+    XSyncValue v;
+    if (!XSyncQueryCounter(c.display(), serverTime, &v)) return std::nullopt;
+    return syncValue(v);
+}
+
+void appendToLedger(Connection& c, const OwnInputSpan& span, const char* property = kLedgerProperty) {
     QList<long> data;
     for (std::uint32_t v : encodeOwnInputSpan(span)) data << long(v);
     std::lock_guard lock(c.mutex());
-    XChangeProperty(c.display(), c.root(), c.atom(kLedgerProperty), XA_CARDINAL, 32, PropModeAppend,
+    XChangeProperty(c.display(), c.root(), c.atom(property), XA_CARDINAL, 32, PropModeAppend,
                     reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()));
     XSync(c.display(), False);
 }
@@ -231,7 +240,7 @@ std::optional<X11KeyEvents::Reading> X11KeyEvents::read() {
         reading.keyboard = reading.pointer = times->anyDevice;
         return reading;
     }
-    const QList<OwnInputSpan> spans = readLedger(*c);
+    const std::vector<OwnInputSpan> spans = readLedger(*c);
     for (qsizetype i = 0; i < devices.size(); ++i) {
         std::uint64_t t = times->lastEvent[i];
         if (devices[i].syntheticKeyboard) t = lastForeignEventTime(t, spans);
@@ -428,6 +437,13 @@ bool X11KeyEvents::postKeyPress(std::uint16_t keyCode, std::uint64_t flags,
     // Bracket our events with exact readings of the synthetic keyboard's clock and record the span.
     XSyncCounter serverTime = None, idleTime = None;
     const QList<DeviceCounter> devices = deviceCounters(*c, state_->haveXInput2, serverTime, idleTime);
+    // The record the clipboard's watchers tell our key presses from the person's by (PersonsHand.h), in the
+    // server's own time as their events carry it: opened before the events go, so that a process that sees
+    // them before it is closed still knows them for ours, then closed.
+    // Our events may come in the very millisecond the clock was read: the span begins one before.
+    std::optional<std::uint64_t> postingFrom = serverTimeNow(*c, serverTime);
+    if (postingFrom && *postingFrom > 0) --*postingFrom;
+    if (postingFrom) appendToLedger(*c, {*postingFrom, 0}, kOwnPostingProperty);
     const auto before = readTimes(*c, devices, serverTime, idleTime);
     {
         std::lock_guard lock(c->mutex());
@@ -443,6 +459,11 @@ bool X11KeyEvents::postKeyPress(std::uint16_t keyCode, std::uint64_t flags,
         const std::uint64_t from = syntheticKeyboardTime(devices, *before);
         const std::uint64_t to = syntheticKeyboardTime(devices, *after);
         if (to > from) appendToLedger(*c, {from, to});
+    }
+    if (postingFrom) {
+        if (const auto postingTo = serverTimeNow(*c, serverTime); postingTo && *postingTo > *postingFrom)
+            appendToLedger(*c, {*postingFrom, *postingTo}, kOwnPostingProperty);
+        readLedger(*c, kOwnPostingProperty);  // trims it
     }
     {
         std::lock_guard lock(state_->mutex);

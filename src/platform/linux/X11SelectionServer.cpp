@@ -100,22 +100,15 @@ bool SelectionServer::own(Time time, ClipboardContents contents, Provider provid
         sources_.emplace(type, std::move(bytes));
         return true;
     };
-    // Each type looked up once in sets: the keeper may be handed thousands.
-    const std::unordered_set<std::string> unlistedTypes(contents.unlisted.begin(), contents.unlisted.end());
-    auto isUnlisted = [&](const std::string& type) { return unlistedTypes.count(type) > 0; };
     std::vector<std::string> order;
-    std::vector<std::string> unlisted;
     for (auto& [type, bytes] : contents.data) {
-        if (addSource(type, std::move(bytes))) (isUnlisted(type) ? unlisted : order).push_back(type);
+        if (addSource(type, std::move(bytes))) order.push_back(type);
     }
     for (const std::string& type : contents.promised) {
-        if (addSource(type, std::nullopt)) (isUnlisted(type) ? unlisted : order).push_back(type);
+        if (addSource(type, std::nullopt)) order.push_back(type);
     }
     if (concealed && addSource(std::string(kPasswordManagerHintType), Bytes{'s', 'e', 'c', 'r', 'e', 't'})) {
         order.push_back(std::string(kPasswordManagerHintType));
-    }
-    for (const std::string& type : contents.unlisted) {
-        if (addSource(type, std::nullopt)) unlisted.push_back(type);
     }
 
     // The atoms are interned together below, in one round trip.
@@ -139,7 +132,6 @@ bool SelectionServer::own(Time time, ClipboardContents contents, Provider provid
             offer(type, type, Encoding::asIs);
         }
     }
-    for (const std::string& type : unlisted) offered_.push_back({None, type, type, Encoding::asIs, false});
     std::vector<char*> names;
     names.reserve(offered_.size());
     for (Target& t : offered_) names.push_back(t.name.data());
@@ -154,9 +146,7 @@ bool SelectionServer::own(Time time, ClipboardContents contents, Provider provid
 
 std::vector<std::string> SelectionServer::targetNames() const {
     std::vector<std::string> names;
-    for (const Target& t : offered_) {
-        if (t.listed) names.push_back(t.name);
-    }
+    for (const Target& t : offered_) names.push_back(t.name);
     return names;
 }
 
@@ -202,7 +192,6 @@ ClipboardContents SelectionServer::contentsNow() {
         auto bytes = sourceData(t.source);
         if (!bytes) continue;
         contents.data.emplace_back(t.source, std::move(*bytes));
-        if (!t.listed) contents.unlisted.push_back(t.source);
     }
     return contents;
 }
@@ -228,7 +217,7 @@ bool SelectionServer::convert(Window requestor, Atom target, Atom property, bool
     if (target == targets_) {
         std::vector<long> atoms = {long(targets_), long(timestamp_), long(multiple_)};
         for (const Target& t : offered_) {
-            if (t.listed) atoms.push_back(long(t.atom));
+            atoms.push_back(long(t.atom));
         }
         XChangeProperty(display_, requestor, property, atom_, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(atoms.data()), int(atoms.size()));
@@ -282,6 +271,12 @@ bool SelectionServer::convertMultiple(Window requestor, Atom property) {
     XChangeProperty(display_, requestor, property, type == None ? atomPair_ : type, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(pairs.data()), int(pairs.size()));
     return true;
+}
+
+void SelectionServer::release() {
+    if (!owned_) return;
+    XSetSelectionOwner(display_, selection_, None, time_);
+    owned_ = false;
 }
 
 bool SelectionServer::handle(const XEvent& event) {

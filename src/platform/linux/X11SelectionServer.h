@@ -37,12 +37,14 @@ public:
     // gave the selection to someone else.
     bool own(Time time, ClipboardContents contents, Provider provider, ReadObserver observer = {});
     bool owns() const { return owned_; }
+    // Leaves the selection to nobody, where we still own it.
+    void release();
     Time ownedSince() const { return time_; }
 
-    // The targets offered for the contents, in order, without the protocol's own targets and unlisted ones.
+    // The targets offered for the contents, in order, without the protocol's own targets.
     std::vector<std::string> targetNames() const;
-    // The contents as they stand, every type's data made now (promised ones by the provider), unlisted types
-    // kept unlisted: what another owner needs to offer the same.
+    // The contents as they stand, every type's data made now (promised ones by the provider): what another
+    // owner needs to offer the same.
     ClipboardContents contentsNow();
     // The bytes a reader of `target` gets (the provider asked once when they were promised).
     std::optional<Bytes> dataOfTarget(const std::string& target);
@@ -60,7 +62,6 @@ private:
         std::string name;
         std::string source;  // the contents' type it is made from
         Encoding encoding;
-        bool listed = true;  // offered in TARGETS; an unlisted one is answered only when named
     };
     struct Transfer;
 

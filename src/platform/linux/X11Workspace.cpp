@@ -326,7 +326,6 @@ std::optional<RunningApplication> X11Workspace::runningApplication(std::int32_t 
     // A process without a window of its own: known by its command name only.
     RunningApplication app;
     app.processIdentifier = pid;
-    app.windowless = c != nullptr;
     QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
     if (comm.open(QIODevice::ReadOnly)) {
         const QString name = QString::fromUtf8(comm.readAll()).trimmed();

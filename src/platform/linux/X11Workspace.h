@@ -26,7 +26,7 @@ public:
     bool activate(std::int32_t pid) override;
 
     // The process of the front window, without describing its application.
-    std::optional<std::int32_t> frontmostProcess();
+    std::optional<std::int32_t> frontmostProcess() override;
     // Brings the window of `pid` whose title is `title` to the front (any of its windows when none has that
     // title, or when `title` is empty); false when the process has no window or did not come to the front.
     bool activateWindow(std::int32_t pid, const QString& title);

@@ -12,6 +12,7 @@
 #include <QtDebug>
 
 // Xlib's macros (Bool, Status, ...) must come after every Qt header.
+#include "platform/linux/PersonsHand.h"
 #include "platform/linux/X11Display.h"
 #include "platform/linux/X11SelectionServer.h"
 
@@ -58,6 +59,12 @@ constexpr qsizetype kMostKeptAnswerBytes = 1024 * 1024;
 constexpr double kManagerTimeout = 2.0;
 // How long the keeper program may take to take the clipboard over.
 constexpr double kKeeperTimeout = 2.0;
+// Where a process of ours holds the person's contents for another (Pasteboard::offerHeldContents): a
+// selection of our own, which no clipboard manager watches, and the one type it answers.
+constexpr const char* kHoldSelection = "_QUENMAR_CLIPBOARD_HOLD";
+constexpr const char* kHeldContentsType = "application/x-quenmar-held-contents";
+// The most presses of the person's kept between two changes of the clipboard.
+constexpr std::size_t kMostPressesKept = 64;
 
 const QString kTextPlain = QStringLiteral("text/plain");
 
@@ -110,7 +117,7 @@ PasteboardItem mergedItem(const QList<PasteboardItem>& items) {
 
 // Promised, concealed and transient contents are not handed on when this program ends.
 bool isPrivate(const PasteboardItem& item) {
-    return !item.promisedTypes.isEmpty() || !item.unlistedTypes.isEmpty() ||
+    return !item.promisedTypes.isEmpty() ||
            std::any_of(item.data.cbegin(), item.data.cend(), [](const auto& e) {
                return e.first == pasteboard::ConcealedType || e.first == pasteboard::TransientType;
            });
@@ -121,7 +128,6 @@ x11::ClipboardContents contentsOf(const PasteboardItem& item) {
     for (const auto& [type, bytes] : item.data)
         contents.data.emplace_back(type.toStdString(), toBytes(bytes));
     for (const QString& type : item.promisedTypes) contents.promised.push_back(type.toStdString());
-    for (const QString& type : item.unlistedTypes) contents.unlisted.push_back(type.toStdString());
     return contents;
 }
 
@@ -308,52 +314,13 @@ private:
     Reply ask(Atom selection, Atom target, Budget& budget) {
         if (selection == clipboard_ && ownerUnresponsive_) return {Outcome::late, {}};
         if (budget.deadline <= x11::monotonicSeconds()) return {Outcome::late, {}};
-        bool ownerSlow = false;
-        auto awaitAnswer = [&](auto done) {
-            const double wait =
-                std::min({kAnswerTimeout, budget.answerTimeout, budget.deadline - x11::monotonicSeconds()});
-            if (wait > 0 && waitFor(done, wait)) return true;
-            ownerSlow = wait >= kAnswerTimeout;
-            return false;
-        };
         bool itsOwn = false;  // the request left unanswered is this one
-        if (unansweredSince_ && x11::monotonicSeconds() - *unansweredSince_ >= kAnswerTimeout) {
-            forgetUnanswered();
-        }
-        if (unansweredSince_) {
-            if (!awaitAnswer([&] { return answer_.has_value(); })) {
-                if (ownerSlow) {
-                    forgetUnanswered();
-                    if (selection == clipboard_) ownerUnresponsive_ = true;
-                }
-                return {Outcome::late, {}};
-            }
-            unansweredSince_.reset();
-            itsOwn = awaitedSelection_ == selection && awaitedTarget_ == target;
-            if (!itsOwn) {
-                if (answer_->property != None) XDeleteProperty(display_, window_, answer_->property);
-                awaitedProperty_ = None;
-            }
-        }
-        if (!itsOwn) {
-            const Atom fresh = transferProperties_[nextProperty_++ % transferProperties_.size()];
-            XDeleteProperty(display_, window_, fresh);
-            awaitedSelection_ = selection;
-            awaitedTarget_ = target;
-            awaitedProperty_ = fresh;
-            answer_.reset();
-            XConvertSelection(display_, selection, target, fresh, window_, CurrentTime);
-            askedAt_ = x11::monotonicSeconds();
-        }
+        if (auto ended = awaitLeftUnanswered(selection, target, budget, itsOwn)) return *ended;
+        if (!itsOwn) request(selection, target);
         const Atom property = awaitedProperty_;
-        auto abandon = [&](Outcome outcome, Property partial = {}) {
-            awaitedProperty_ = None;
-            retire(property);
-            if (ownerSlow && selection == clipboard_) ownerUnresponsive_ = true;
-            return Reply{outcome, std::move(partial)};
-        };
-        if (!awaitAnswer([&] { return answer_.has_value(); })) {
-            if (ownerSlow) return abandon(Outcome::late);
+        bool slow = false;
+        if (!awaitAnswer(budget, [&] { return answer_.has_value(); }, slow)) {
+            if (slow) return abandon(selection, property, Outcome::late, true);
             // Still awaited: its answer lands on a property no later request uses.
             retire(property);
             unansweredSince_ = askedAt_;
@@ -363,6 +330,74 @@ private:
             awaitedProperty_ = None;
             return {Outcome::refused, {}};
         }
+        return receive(selection, property, budget);
+    }
+
+    // Waits for `done` as long as one answer may take: the budget's answer time, at most kAnswerTimeout,
+    // within its deadline. `slow`: the owner let a whole kAnswerTimeout pass.
+    template <class Done>
+    bool awaitAnswer(const Budget& budget, Done done, bool& slow) {
+        const double wait =
+            std::min({kAnswerTimeout, budget.answerTimeout, budget.deadline - x11::monotonicSeconds()});
+        if (wait > 0 && waitFor(done, wait)) return true;
+        slow = wait >= kAnswerTimeout;
+        return false;
+    }
+
+    // A request an earlier read left unanswered: given up where it is old or went to another selection (its
+    // answer lands on a property no later request uses, and its owner's silence says nothing of this one's);
+    // else waited for, and taken as this read's own answer where it asks the same (`itsOwn`). The reply
+    // where this read ends there.
+    std::optional<Reply> awaitLeftUnanswered(Atom selection, Atom target, const Budget& budget, bool& itsOwn) {
+        if (unansweredSince_ && x11::monotonicSeconds() - *unansweredSince_ >= kAnswerTimeout) {
+            forgetUnanswered();
+        }
+        if (unansweredSince_ && awaitedSelection_ != selection) {
+            retire(awaitedProperty_);
+            forgetUnanswered();
+        }
+        if (!unansweredSince_) return std::nullopt;
+        bool slow = false;
+        if (!awaitAnswer(budget, [&] { return answer_.has_value(); }, slow)) {
+            if (slow) {
+                forgetUnanswered();
+                if (selection == clipboard_) ownerUnresponsive_ = true;
+            }
+            return Reply{Outcome::late, {}};
+        }
+        unansweredSince_.reset();
+        itsOwn = awaitedTarget_ == target;
+        if (!itsOwn) {
+            if (answer_->property != None) XDeleteProperty(display_, window_, answer_->property);
+            awaitedProperty_ = None;
+        }
+        return std::nullopt;
+    }
+
+    // Asks the owner of `selection` for `target`, onto a property of its own.
+    void request(Atom selection, Atom target) {
+        const Atom fresh = transferProperties_[nextProperty_++ % transferProperties_.size()];
+        XDeleteProperty(display_, window_, fresh);
+        awaitedSelection_ = selection;
+        awaitedTarget_ = target;
+        awaitedProperty_ = fresh;
+        answer_.reset();
+        XConvertSelection(display_, selection, target, fresh, window_, CurrentTime);
+        askedAt_ = x11::monotonicSeconds();
+    }
+
+    // A request given up: its answer may still land on `property`, which no later one uses. An owner that
+    // let a whole answer time pass (`slow`) is not asked again until the clipboard changes.
+    Reply abandon(Atom selection, Atom property, Outcome outcome, bool slow) {
+        awaitedProperty_ = None;
+        retire(property);
+        if (slow && selection == clipboard_) ownerUnresponsive_ = true;
+        return Reply{outcome, {}};
+    }
+
+    // The answer on `property`: in one piece, or incrementally, the owner naming a lower bound of the size
+    // first, each deletion of ours asking for the next chunk, and an empty chunk ending the transfer.
+    Reply receive(Atom selection, Atom property, Budget& budget) {
         auto first = readProperty(property, false, budget.bytes, budget.deadline);
         if (!first || first->type != incr_) {
             XDeleteProperty(display_, window_, property);
@@ -373,21 +408,21 @@ private:
             budget.bytes -= first->bytes.size();
             return {Outcome::answered, std::move(*first)};
         }
-        // Incremental: the owner names a lower bound of the size first; each deletion of ours asks for the
-        // next chunk, and an empty chunk ends the transfer.
         std::uint32_t announced = 0;
         if (first->bytes.size() >= 4) std::memcpy(&announced, first->bytes.constData(), 4);
-        if (qsizetype(announced) > budget.bytes) return abandon(Outcome::tooLarge);
+        if (qsizetype(announced) > budget.bytes) return abandon(selection, property, Outcome::tooLarge, false);
         Property whole;
         newValues_ = 0;
         XDeleteProperty(display_, window_, property);
         while (true) {
-            if (!awaitAnswer([&] { return newValues_ > 0; })) return abandon(Outcome::late);
+            bool slow = false;
+            if (!awaitAnswer(budget, [&] { return newValues_ > 0; }, slow))
+                return abandon(selection, property, Outcome::late, slow);
             newValues_ = 0;
             auto chunk = readProperty(property, true, budget.bytes - whole.bytes.size(), budget.deadline);
             if (!chunk) continue;  // our own deletion seen late
-            if (chunk->tooLarge) return abandon(Outcome::tooLarge);
-            if (chunk->late) return abandon(Outcome::late);
+            if (chunk->tooLarge) return abandon(selection, property, Outcome::tooLarge, false);
+            if (chunk->late) return abandon(selection, property, Outcome::late, false);
             if (chunk->bytes.isEmpty()) break;
             whole.type = chunk->type;
             whole.format = chunk->format;
@@ -708,23 +743,71 @@ struct XlibPasteboard::State {
     bool xres = false;
     Atom wmPid = None;
     std::unique_ptr<x11::SelectionServer> server;
+    // The selection where this process holds the person's contents for another process of ours.
+    Atom holdSelection = None;
+    std::unique_ptr<x11::SelectionServer> holdServer;
+    HeldContentsOffer heldOffer;
 
     std::int64_t count = 0;
     Window lastOwner = None;  // without XFixes: owner changes are seen by polling
-    // The owner's window at each of the last changes, by the count it made (None where not told), and when
-    // it was seen (each look at the clipboard reads the changes queued until then).
+    // The person's hand: presses that reached a program, since the last change.
+    x11::PersonsHand hand;
+    bool handSeen = false;
+    std::vector<x11::XClient> pendingPresses;
+    // Each of the last changes, by the count it made: its owner's window (None where not told) and client,
+    // whether it was our own write, the programs the person's presses reached since the change before it,
+    // and the owner's processes once asked.
     struct OwnerChange {
         std::int64_t count;
         Window owner;
-        double seenAt;
+        bool ours;
+        x11::XClient client;
+        std::vector<x11::XClient> reached;
+        std::optional<QList<std::int32_t>> processes;
     };
     std::deque<OwnerChange> ownerHistory;
-    static constexpr std::size_t kOwnerHistory = 16;
+    // Enough for two clipboard managers copying each other's copies for a while between two looks.
+    static constexpr std::size_t kOwnerHistory = 256;
 
-    void changed(Window owner) {
+    void changed(Window owner, bool ours) {
         ++count;
-        ownerHistory.push_back({count, owner, x11::monotonicSeconds()});
+        const x11::XClient client = ours || owner == None ? x11::XClient{} : x11::clientOfWindow(display, owner);
+        ownerHistory.push_back({count, owner, ours, client, std::move(pendingPresses), std::nullopt});
+        pendingPresses.clear();
         if (ownerHistory.size() > kOwnerHistory) ownerHistory.pop_front();
+    }
+
+    // Whether the person's hand reached the program that made the change at `index` of the history after
+    // change `since`. Without XFixes or XInput 2 nothing tells: every change by another program is theirs.
+    bool reachedOwner(std::size_t index, std::int64_t since) const {
+        const OwnerChange& change = ownerHistory[index];
+        if (change.ours) return false;
+        if (!handSeen || !xfixes) return true;
+        for (std::size_t i = 0; i <= index; ++i) {
+            if (ownerHistory[i].count <= since) continue;
+            for (const x11::XClient& pressed : ownerHistory[i].reached) {
+                if (x11::sameProgram(pressed, change.client)) return true;
+            }
+        }
+        return false;
+    }
+
+    // Whether a change the person's hand made came after change `since`.
+    bool personsChangeSince(std::int64_t since) const {
+        for (std::size_t i = 0; i < ownerHistory.size(); ++i) {
+            if (ownerHistory[i].count > since && reachedOwner(i, since)) return true;
+        }
+        return false;
+    }
+
+    // The programs the person's presses reached after change `since`, those after the last change too.
+    std::vector<x11::XClient> reachedSince(std::int64_t since) const {
+        std::vector<x11::XClient> reached;
+        for (const OwnerChange& change : ownerHistory) {
+            if (change.count > since) reached.insert(reached.end(), change.reached.begin(), change.reached.end());
+        }
+        reached.insert(reached.end(), pendingPresses.begin(), pendingPresses.end());
+        return reached;
     }
 
     // Other owners' contents are read by a reader of their own, made on first use.
@@ -740,13 +823,10 @@ struct XlibPasteboard::State {
     bool lastWritePrivate = false;
     x11::ClipboardContents lastWrite;
     bool handedOver = false;
-    // What this process's end leaves to come back later (putBackLater): the person's contents, and when they
-    // are due on the monotonic clock. Any write of ours drops it.
-    struct LaterPutBack {
-        QList<PasteboardItemData> items;
-        double dueAt = 0;
-    };
-    std::optional<LaterPutBack> laterPutBack;
+    // What this process's end leaves to outlive it (keepAfterEnd), and when it was left on the monotonic
+    // clock. Any write of ours drops it.
+    std::optional<ClipboardAfterEnd> afterEnd;
+    double afterEndAt = 0;
 
     std::thread watcher;
     int wake = -1;  // an eventfd that ends the watcher
@@ -756,6 +836,7 @@ struct XlibPasteboard::State {
     ~State() {
         stopWatching();
         reader.reset();
+        holdServer.reset();
         server.reset();
         if (display) {
             XDestroyWindow(display, window);
@@ -770,13 +851,15 @@ struct XlibPasteboard::State {
         display = XOpenDisplay(nullptr);
         if (!display) return false;
         x11::tolerateErrors(display);
-        const char* names[] = {"CLIPBOARD", "_QUENMAR_CLIPBOARD_TIME", "CLIPBOARD_MANAGER", "SAVE_TARGETS"};
+        const char* names[] = {"CLIPBOARD", "_QUENMAR_CLIPBOARD_TIME", "CLIPBOARD_MANAGER", "SAVE_TARGETS",
+                               kHoldSelection};
         Atom atoms[std::size(names)];
         XInternAtoms(display, const_cast<char**>(names), int(std::size(names)), False, atoms);
         clipboard = atoms[0];
         stamp = atoms[1];
         manager = atoms[2];
         saveTargets = atoms[3];
+        holdSelection = atoms[4];
         XSetWindowAttributes attributes{};
         attributes.event_mask = PropertyChangeMask;
         window = XCreateWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0, CopyFromParent,
@@ -799,6 +882,8 @@ struct XlibPasteboard::State {
         }
         lastOwner = XGetSelectionOwner(display, clipboard);
         server = std::make_unique<x11::SelectionServer>(display, window, clipboard);
+        holdServer = std::make_unique<x11::SelectionServer>(display, window, holdSelection);
+        handSeen = hand.listen(display);
         return true;
     }
 
@@ -861,16 +946,22 @@ struct XlibPasteboard::State {
     }
 
     void dispatch(XEvent& event) {
+        if (const auto reached = hand.press(event)) {
+            pendingPresses.push_back(*reached);
+            if (pendingPresses.size() > kMostPressesKept) pendingPresses.erase(pendingPresses.begin());
+            return;
+        }
         if (xfixes && event.type == xfixesEventBase + XFixesSelectionNotify) {
             const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
             // Our own changes were counted when we made them.
-            if (notify.selection == clipboard && notify.owner != window) changed(notify.owner);
+            if (notify.selection == clipboard && notify.owner != window) changed(notify.owner, false);
             return;
         }
         if (server->handle(event)) {
-            if (event.type == SelectionClear && !xfixes) changed(None);
+            if (event.type == SelectionClear && !xfixes) changed(None, false);
             return;
         }
+        if (holdServer->handle(event)) return;
         if (event.type == SelectionNotify && event.xselection.requestor == window) {
             if (event.xselection.selection == manager && event.xselection.target == saveTargets)
                 managerAnswer = event.xselection;
@@ -903,7 +994,7 @@ struct XlibPasteboard::State {
         XSync(display, False);
         if (!xfixes) {
             const Window owner = XGetSelectionOwner(display, clipboard);
-            if (owner != lastOwner && owner != window) changed(owner);
+            if (owner != lastOwner && owner != window) changed(owner, false);
             lastOwner = owner;
         }
         // Last: a round trip reads the events that came before its reply into the library's queue.
@@ -975,7 +1066,7 @@ struct XlibPasteboard::State {
               x11::SelectionServer::ReadObserver observer = {}) {
         sync();
         const auto time = serverTime();
-        changed(window);
+        changed(window, true);
         if (!time) return false;
         const bool owned = server->own(*time, std::move(contents), std::move(provider), std::move(observer));
         lastOwner = window;
@@ -994,7 +1085,7 @@ struct XlibPasteboard::State {
     // Writes `item`, eager data only, as a write of the pasteboard does.
     bool write(const PasteboardItem& item, x11::SelectionServer::Provider provider = {},
                x11::SelectionServer::ReadObserver observer = {}) {
-        laterPutBack.reset();
+        afterEnd.reset();
         x11::ClipboardContents contents = contentsOf(item);
         lastWritePrivate = isPrivate(item);
         lastWrite = {};
@@ -1002,57 +1093,99 @@ struct XlibPasteboard::State {
         return take(std::move(contents), std::move(provider), std::move(observer));
     }
 
+    // This process holds the person's contents for another process of ours (offerHeldContents): it owns the
+    // hold's selection and answers its one type from `offer`; an empty offer gives the selection up.
+    void offerHeld(HeldContentsOffer offer) {
+        if (!offer.answer) {
+            heldOffer = {};
+            holdServer->release();
+            XFlush(display);
+            return;
+        }
+        heldOffer = std::move(offer);
+        if (holdServer->owns()) return;
+        sync();
+        const auto time = serverTime();
+        if (!time) return;
+        x11::ClipboardContents contents;
+        contents.promised = {kHeldContentsType};
+        // Both run with the state locked, from the server's handling of a request.
+        holdServer->own(
+            *time, std::move(contents),
+            [this](const std::string&) {
+                // Once the person copied, nothing of ours stands in their place any more.
+                if (!heldOffer.answer || personsChangeSince(heldOffer.since)) return Bytes{};
+                return toBytes(heldOffer.answer(QString::fromLatin1(kHeldContentsType)));
+            },
+            [this](Window requestor, const std::string& type) {
+                if (heldOffer.onAsked)
+                    heldOffer.onAsked(QString::fromStdString(type), processesOfWindow(requestor));
+            });
+        drain();
+    }
+
     void handOver() {
         if (handedOver || !display) return;
         handedOver = true;
         sync();
-        if (laterPutBack) {
-            const LaterPutBack later = std::move(*laterPutBack);
-            laterPutBack.reset();
-            // Someone else holds the clipboard now: a clipboard manager that took our staged contents over
-            // (it keeps every new copy) still stands for them, and the keeper puts the person's contents in
-            // its place when due, unless what it offers by then is not our text (someone's own copy, which
-            // stays). Nobody holds it: nothing of ours comes back over that.
-            const Window holder = server->owns() ? None : XGetSelectionOwner(display, clipboard);
-            if (!server->owns() && holder == None) return;
-            if (keepUntilDue(later, holder)) return;
-            // Where nothing can keep what we staged, the person's contents go back now.
-            if (later.items.isEmpty()) {
-                write(PasteboardItem{});
-            } else {
-                write(mergedItem(itemsOf(later.items)));
-            }
-        }
+        if (afterEnd && handOverAfterEnd()) return;
         if (!server->owns() || lastWritePrivate || lastWrite.empty()) return;
         if (saveToManager()) return;
-        if (const QString failure = keep({lastWrite, std::nullopt}); !failure.isEmpty()) {
+        if (const QString failure = keep({lastWrite, std::nullopt, 0, {}, {}, 0}); !failure.isEmpty()) {
             qWarning().noquote()
                 << QStringLiteral("The clipboard's contents end with this program: %1.").arg(failure);
         }
     }
 
-    // What stands on the clipboard now (a rewrite a late paste may still take) stays there, with the markers
-    // that keep clipboard managers away, until `later` is due; then the person's contents come back unless
-    // someone copied meanwhile. Never offered to a clipboard manager: it would keep the rewrite for good.
-    // Whether the keeper took it on.
-    bool keepUntilDue(const LaterPutBack& later, Window holder) {
-        const double left = later.dueAt - x11::monotonicSeconds();
-        if (left <= 0) return false;
-        x11::KeeperHandOver handOver;
-        handOver.now = server->contentsNow();
-        x11::KeeperHandOver::Later after;
-        after.afterMs = std::min(x11::kLongestKeeperWaitMs, std::uint64_t(std::ceil(left * 1000)));
-        // Private contents of the person's end with this program, as they would have at once: at the
-        // deadline the clipboard is left to nobody.
-        if (!later.items.isEmpty()) {
-            const PasteboardItem item = mergedItem(itemsOf(later.items));
-            if (!isPrivate(item)) after.contents = contentsOf(item);
+    // What the end leaves to outlive it (keepAfterEnd), handed to the keeper: a rewrite a late paste may still
+    // take, served until its time is up, then the person's contents in its place; then a watch for changes
+    // nobody's hand made. Whether that is taken care of (the plain hand-over follows where not).
+    bool handOverAfterEnd() {
+        const ClipboardAfterEnd plan = std::move(*afterEnd);
+        afterEnd.reset();
+        const double elapsed = x11::monotonicSeconds() - afterEndAt;
+        const double served = plan.servedFor > 0 ? plan.servedFor - elapsed : 0;
+        const double watched = plan.watchedFor + std::min(0.0, plan.servedFor - elapsed);
+        // The person copied since: their copy stands, and nothing of ours comes back over it.
+        if (personsChangeSince(plan.since)) return false;
+        const PasteboardItem person = plan.person.isEmpty() ? PasteboardItem{} : mergedItem(itemsOf(plan.person));
+        const bool personPrivate = plan.person.isEmpty() || isPrivate(person);
+        // Someone else holds the clipboard now: a copy of ours nobody's hand made (a clipboard manager's),
+        // which still stands for what we left there.
+        const Window holder = server->owns() ? None : XGetSelectionOwner(display, clipboard);
+        x11::KeeperHandOver keeper;
+        keeper.reached = reachedSince(plan.since);
+        for (const QByteArray& text : plan.ours.mid(0, int(x11::kMostKeeperTexts)))
+            keeper.ours.push_back(toBytes(text));
+        keeper.target = plan.target;
+        keeper.watchMs =
+            std::uint64_t(std::clamp(std::ceil(watched * 1000), 0.0, double(x11::kLongestKeeperWaitMs)));
+        if (served > 0) {
+            // Nothing stands where the rewrite was: the person's contents come back now.
+            if (!server->owns() && holder == None) {
+                write(person);
+                return false;
+            }
+            // What stands on the clipboard now stays there, with the markers that keep clipboard managers
+            // away, until the person's contents are due; never offered to a clipboard manager, which would
+            // keep the rewrite for good. Private contents of the person's end with this program, as they
+            // would have at once: at the deadline the clipboard is left to nobody.
+            keeper.now = server->contentsNow();
+            x11::KeeperHandOver::Later later;
+            later.afterMs = std::min(x11::kLongestKeeperWaitMs, std::uint64_t(std::ceil(served * 1000)));
+            if (!personPrivate) later.contents = contentsOf(person);
+            keeper.later = std::move(later);
+            const QString failure = keep(keeper, holder);
+            if (failure.isEmpty()) return true;
+            qWarning().noquote() << QStringLiteral("The clipboard's contents come back now: %1.").arg(failure);
+            write(person);
+            return false;
         }
-        handOver.later = std::move(after);
-        const QString failure = keep(handOver, holder);
-        if (failure.isEmpty()) return true;
-        qWarning().noquote() << QStringLiteral("The clipboard's contents come back now: %1.").arg(failure);
-        return false;
+        // The person's contents stand on the clipboard (ours, or a copy of them): the keeper serves them and
+        // watches the rest of the while. Private ones never leave this process.
+        if (keeper.watchMs == 0 || personPrivate) return false;
+        keeper.now = contentsOf(person);
+        return keep(keeper, holder).isEmpty();
     }
 
     // Starts the keeper with `handOver` and serves our contents until it has taken them over; why it could
@@ -1223,26 +1356,32 @@ std::optional<QList<PasteboardItemData>> XlibPasteboard::readAll(const Pasteboar
     return QList<PasteboardItemData>{*item};
 }
 
-std::optional<QByteArray> XlibPasteboard::unlistedData(const QString& type,
-                                                       const PasteboardReadLimits& limits) {
+void XlibPasteboard::offerHeldContents(HeldContentsOffer offer) {
+    std::lock_guard lock(state_->mutex);
+    if (!state_->open() || state_->handedOver) return;
+    state_->offerHeld(std::move(offer));
+}
+
+std::optional<QByteArray> XlibPasteboard::heldContentsElsewhere(const PasteboardReadLimits& limits) {
     ForeignSelectionReader* reader = nullptr;
     std::int64_t epoch = 0;
     {
         std::lock_guard lock(state_->mutex);
         if (!state_->open()) return std::nullopt;
         state_->sync();
-        if (state_->server->owns()) return std::nullopt;
+        const Window holder = XGetSelectionOwner(state_->display, state_->holdSelection);
+        if (holder == None || holder == state_->window) return std::nullopt;
         reader = state_->foreignReader();
         epoch = state_->count;
     }
     if (!reader) return std::nullopt;
-    const QByteArray name = type.toUtf8();
     const auto reply = reader->run(epoch, [&](ForeignSelectionReader& r) {
         Budget budget{x11::monotonicSeconds() + limits.timeout, qsizetype(limits.maxBytes),
                       limits.answerTimeout};
-        return r.convert(r.clipboard(), r.atomNamed(name), budget);
+        return r.convert(r.atomNamed(kHoldSelection), r.atomNamed(kHeldContentsType), budget);
     });
-    if (!reply || reply->outcome != Outcome::answered) return std::nullopt;
+    if (!reply || reply->outcome == Outcome::late) return QByteArray();
+    if (reply->outcome != Outcome::answered || reply->property.bytes.isEmpty()) return std::nullopt;
     return reply->property.bytes;
 }
 
@@ -1269,16 +1408,17 @@ bool XlibPasteboard::writeItems(const QList<PasteboardItem>& items) {
     return state_->write(merged, std::move(provider), std::move(observer));
 }
 
-void XlibPasteboard::putBackLater(const QList<PasteboardItemData>& later, double seconds) {
+void XlibPasteboard::keepAfterEnd(const ClipboardAfterEnd& after) {
     {
         std::lock_guard lock(state_->mutex);
         // Left for the hand-over at this process's end; one that already ran cannot keep anything more.
-        if (seconds > 0 && !state_->handedOver && state_->open()) {
-            state_->laterPutBack = State::LaterPutBack{later, x11::monotonicSeconds() + seconds};
+        if (!state_->handedOver && state_->open()) {
+            state_->afterEnd = after;
+            state_->afterEndAt = x11::monotonicSeconds();
             return;
         }
     }
-    Pasteboard::putBackLater(later, seconds);
+    Pasteboard::keepAfterEnd(after);
 }
 
 QList<std::int32_t> XlibPasteboard::ownerProcesses() {
@@ -1291,26 +1431,27 @@ QList<std::int32_t> XlibPasteboard::ownerProcesses() {
     return state_->processesOfWindow(owner);
 }
 
-QList<PasteboardOwnerChange> XlibPasteboard::ownerProcessesSince(std::int64_t changeCount) {
+QList<PasteboardOwnerChange> XlibPasteboard::changesSince(std::int64_t changeCount) {
     std::lock_guard lock(state_->mutex);
     if (!state_->open()) return {};
     state_->sync();
-    QList<PasteboardOwnerChange> owners;
+    QList<PasteboardOwnerChange> changes;
     if (!state_->xfixes) {
-        if (state_->count > changeCount) owners.append({{}, x11::monotonicSeconds()});
-        return owners;
+        // Only that the count moved, by nobody known: anyone's copy.
+        if (state_->count > changeCount) changes.append({state_->count, {}, false, true});
+        return changes;
     }
-    for (const auto& [count, owner, seenAt] : state_->ownerHistory) {
-        if (count <= changeCount) continue;
-        if (owner == state_->window) {
-            owners.append({{std::int32_t(::getpid())}, seenAt});
-        } else if (owner == None) {
-            owners.append({{}, seenAt});
-        } else {
-            owners.append({state_->processesOfWindow(owner), seenAt});
+    for (std::size_t i = 0; i < state_->ownerHistory.size(); ++i) {
+        auto& change = state_->ownerHistory[i];
+        if (change.count <= changeCount) continue;
+        if (!change.processes) {
+            change.processes = change.ours          ? QList<std::int32_t>{std::int32_t(::getpid())}
+                               : change.owner == None ? QList<std::int32_t>{}
+                                                      : state_->processesOfWindow(change.owner);
         }
+        changes.append({change.count, *change.processes, change.ours, state_->reachedOwner(i, changeCount)});
     }
-    return owners;
+    return changes;
 }
 
 std::optional<QString> XlibPasteboard::primaryText(double timeout) {

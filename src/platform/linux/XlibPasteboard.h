@@ -17,12 +17,15 @@
 // at, and names the X server does not know are left out. Promised data is produced by the item's provider
 // when a reader asks, on whichever of those threads answers.
 //
+// The same connection watches the person's hand (PersonsHand.h): every change is told with whether a key
+// press or a click of theirs reached the program that made it (changesSince).
+//
 // When the program ends while its (not private) contents are on the clipboard, they are handed to a
 // clipboard manager where one runs, else to the keeper program (see ClipboardKeeper.h). Where the end left
-// the person's contents to come back later (putBackLater), what stands there, private or not, goes to the
-// keeper with them, never to a manager; where a clipboard manager has taken what we staged over by then,
-// the keeper leaves that copy where it is and puts the person's contents in its place when due, unless the
-// manager offers something else by then.
+// something owed (keepAfterEnd: the person's contents to come back later, a watch), it goes to the keeper,
+// never to a manager, with what stands there, private or not; where a clipboard manager has taken what we
+// staged over by then, the keeper leaves that copy where it is and puts the person's contents in its place
+// when due, unless the person copied by then.
 
 #include "platform/Pasteboard.h"
 
@@ -45,19 +48,23 @@ public:
     std::optional<QString> string() override;
     // By the X-Resource client of the owner's window, else the window's _NET_WM_PID.
     QList<std::int32_t> ownerProcesses() override;
-    // From the owners' windows the last changes were told with (XFixes); without it, one change whose owner
-    // is not known, when the count moved.
-    QList<PasteboardOwnerChange> ownerProcessesSince(std::int64_t changeCount) override;
+    // From the owners' windows the last changes were told with (XFixes), and the programs the person's key
+    // presses and clicks reached (XInput 2, PersonsHand.h); without XFixes, one change whose owner is not
+    // known, when the count moved.
+    QList<PasteboardOwnerChange> changesSince(std::int64_t changeCount) override;
     // One deadline and one byte budget for the whole read; an owner offering more than 1,024 targets
     // cannot be read whole.
     std::optional<QList<PasteboardItemData>> readAll(const PasteboardReadLimits& limits) override;
-    std::optional<QByteArray> unlistedData(const QString& type, const PasteboardReadLimits& limits) override;
+    // On a selection of our own ("_QUENMAR_CLIPBOARD_HOLD"), which clipboard managers leave alone; the X
+    // server gives it up for us when this process ends.
+    void offerHeldContents(HeldContentsOffer offer) override;
+    std::optional<QByteArray> heldContentsElsewhere(const PasteboardReadLimits& limits) override;
     std::optional<QString> primaryText(double timeout) override;
-    // Leaves the clipboard as it is and `later` for the hand-over (below), which gives both to the keeper
-    // program: it serves what stands there now (or leaves a clipboard manager's copy of it) until `seconds`
-    // have passed, then `later` unless someone copied meanwhile. Any write before the hand-over drops it;
-    // where the keeper cannot be started, `later` goes back at the hand-over.
-    void putBackLater(const QList<PasteboardItemData>& later, double seconds) override;
+    // Left for the hand-over (below), which gives it to the keeper program: it serves what stands there now
+    // (or leaves a clipboard manager's copy of it) until it is due, then the person's contents unless their
+    // hand made a change meanwhile, and watches the rest of the while. Any write before the hand-over drops
+    // it; where the keeper cannot be started, the person's contents go back at the hand-over.
+    void keepAfterEnd(const ClipboardAfterEnd& after) override;
 
     // Hands contents we own over so that they outlive this process (see above). Runs by itself when the
     // application object or this pasteboard is destroyed; only the first call does anything.

@@ -406,8 +406,8 @@ protected:
     QStringList ids;
 };
 
-// Untouched, the window asked for takes the first remembered conversation; with a question typed meanwhile
-// it keeps it, and both come back as tabs behind it.
+// The window asked for stays the new conversation it is, untouched or with a question typed meanwhile: the
+// remembered conversations come back as tabs behind it, never into it.
 class SlowRestoreInFrontTest : public SlowRestoreTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(SlowRestoreInFrontTest, TheWindowShowsAtOnceAndTheRememberedTabsJoinItOnceBehindIt) {
@@ -425,8 +425,7 @@ TEST_P(SlowRestoreInFrontTest, TheWindowShowsAtOnceAndTheRememberedTabsJoinItOnc
 
     engineAnswers();
     EXPECT_EQ(rig.engine->runs("reopen").size(), 1);
-    const QStringList expected = typed ? QStringList{QString(), ids[0], ids[1]} : ids;
-    EXPECT_EQ(openIDs(), expected) << "each once, no stray tab";
+    EXPECT_EQ(openIDs(), (QStringList{QString(), ids[0], ids[1]})) << "each once, beside the one asked for";
     EXPECT_EQ(conversations->selected.lock(), asked) << "the window asked for stays in front";
     EXPECT_EQ(viewOf(*asked).composer, typed ? "Third?" : "");
     for (const auto& conversation : conversations->open()) {
@@ -459,7 +458,7 @@ TEST_P(SlowRestoreAgainTest, NothingLostTheNextAskRestoresEachOnce) {
     if (fails) windowOf(*asked).closeOrCancel();
     asking->startAskSession(false, false);
     engineAnswers();
-    EXPECT_EQ(openIDs(), ids);
+    EXPECT_EQ(openIDs(), QStringList{QString()} + ids) << "each once, beside the window asked for";
     EXPECT_EQ(rig.engine->runs("reopen").size(), 2);
 }
 

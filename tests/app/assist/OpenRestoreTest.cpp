@@ -90,6 +90,26 @@ TEST_F(OpenRestoreTest, TheFirstOpeningRestoresTheFirstEightRememberedTabsOnce) 
     EXPECT_EQ(history.restores.size(), 1) << "once per run";
 }
 
+// The remembered tabs come back while the new chat stands empty in front: each comes as a tab of its own,
+// never into the chat the person asked for, which stays in front with its keyboard.
+TEST_F(OpenRestoreTest, RememberedTabsComeBesideTheEmptyChatAskedForNeverIntoIt) {
+    setTabs(true);
+    keeper->keeps = true;
+    tabsController->startAskSession(false, false);
+    ASSERT_EQ(history.restores.size(), 1);
+    ASSERT_EQ(conversations->open().size(), 1u);
+    const auto asked = conversations->open().front();
+    ASSERT_TRUE(asked->isEmpty());
+
+    // As the history asks for each remembered tab.
+    const auto restored = conversations->conversationForRestore();
+    ASSERT_TRUE(restored);
+    EXPECT_NE(restored, asked) << "a remembered tab took the place of the chat asked for";
+    EXPECT_EQ(conversations->active(), asked);
+    history.done(1);
+    EXPECT_FALSE(conversations->restoringBesideOpen);
+}
+
 TEST_F(OpenRestoreTest, WithoutKeepingTheFirstOpeningGoesStraightToAConversation) {
     setTabs(true);
     tabsController->startAskSession(false, false);

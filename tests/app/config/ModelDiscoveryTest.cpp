@@ -1088,7 +1088,8 @@ TEST_F(ModelDiscoveryFetchTest, AProxyThatAsksForItsLoginGetsTheOneItsAddressCar
 
 // A proxy that asks for its login again once it has it (a wrong one) gets it no second time, forwarding or
 // tunnelling alike, and one that asks for a login its address does not carry gets none: either way the
-// person is told that it was the proxy that refused.
+// person is told that it was the proxy that refused. A forwarding proxy that offers only Digest gets no
+// login, and the person is told so, not that it refused one.
 TEST_F(ModelDiscoveryFetchTest, AProxyThatRefusesItsLoginGetsItOnceAndIsToldAsTheProxy) {
     const QByteArray login = "Basic " + QByteArray("proxy-user:wrong").toBase64();
     const struct {
@@ -1097,6 +1098,7 @@ TEST_F(ModelDiscoveryFetchTest, AProxyThatRefusesItsLoginGetsItOnceAndIsToldAsTh
         QByteArray userInfo;       // in the proxy's address
         QList<QByteArray> logins;  // the Proxy-Authorization of each request the proxy received
         QString failure;
+        QByteArray challenge = "Basic realm=\"models\"";
     } cases[] = {
         {"forwarded, a wrong login",
          "http://models.invalid/api/tags",
@@ -1118,11 +1120,17 @@ TEST_F(ModelDiscoveryFetchTest, AProxyThatRefusesItsLoginGetsItOnceAndIsToldAsTh
          "",
          {""},
          ModelDiscoveryTransfer::kProxyAsksForALogin},
+        {"forwarded, a proxy that offers only Digest",
+         "http://models.invalid/api/tags",
+         "proxy-user:right@",
+         {""},
+         ModelDiscoveryTransfer::kProxyAsksForAnotherLogin,
+         "Digest realm=\"models\", qop=\"auth\", nonce=\"8f2a\", algorithm=MD5"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::LocalHttpServer proxy;
-        proxy.requireLogin("proxy-user", "right", true);
+        proxy.requireLogin("proxy-user", "right", true, c.challenge);
         proxy.reply("/api/tags", 200, R"({"models":[{"name":"gemma3"}]})");
         proxy.openTunnels();
         const QByteArray address = "http://" + c.userInfo + "127.0.0.1:" + QByteArray::number(proxy.port());

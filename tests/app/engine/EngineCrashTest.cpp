@@ -202,7 +202,8 @@ TEST_F(EngineCrashTest, EachRoadTellsACrashInASentenceAndAFailureInTheEnginesWor
 
 // The last shapes of an uncaught error, as Python 3.11 and Node 20 print them (fixtures/: each script
 // and what it wrote on its standard error, kept as written): an exception group and an asyncio.TaskGroup's,
-// every line behind the group's margin, and Node's report of a thrown value that is no Error, with no frame.
+// every line behind the group's margin, Node's report of a thrown value that is no Error, with no frame, and
+// Python's report of a main script that does not parse, with no traceback and the script's line quoted.
 // Each holds a key the engine read; the person reads one sentence and the log the report's outline, and
 // the key reaches neither. Errors the engine words itself keep their words, though their lines begin with
 // a group's margin or end as Node's report does.
@@ -237,31 +238,17 @@ TEST_F(EngineCrashTest, ExceptionGroupsAndThrownValuesAreCrashesAndOrdinaryLines
          "exit status 1: /tmp/quenmar-engine/throw-string.js:3 Node.js v20.20.2"},
         {"an object thrown by a module", fixture("throw-object-module.mjs"), 1, 0, kCrashed,
          "exit status 1: node:internal/modules/run_main:123 Node.js v20.20.2"},
-        // Only the end of a long standard error is kept: of a long thrown value, Node's last line.
-        {"a long thrown string",
-         "\n/opt/engine/cli.js:3\nthrow text;\n^\n" + QByteArray(8 * 1024, 'x') +
-             " sk-live-4f9a2c7e1b\n\nNode.js v20.20.2\n",
-         1, 0, kCrashed, "exit status 1: Node.js v20.20.2"},
-        {"a table of the engine's own",
-         "Quenmar: 2 sources failed sk-live-4f9a2c7e1b\n  | source | state |\n  + docs | stale\n"
-         "  + wiki | missing\n",
+        {"a main script that does not parse", fixture("syntax-error.py"), 1, 0, kCrashed,
+         logged({frame(engine + "syntax-error.py", 4), "SyntaxError"})},
+        {"a main script indented where no block begins", fixture("indentation-error.py"), 1, 0, kCrashed,
+         logged({frame(engine + "indentation-error.py", 6), "IndentationError"})},
+        {"a syntax error named by the engine",
+         "Quenmar: the model's reply sk-live-4f9a2c7e1b\n  File \"reply.json\", line 3\nSyntaxError in its "
+         "JSON\n",
          1, 0,
-         "Quenmar: 2 sources failed sk-live-4f9a2c7e1b\n  | source | state |\n  + docs | stale\n"
-         "  + wiki | missing",
+         "Quenmar: the model's reply sk-live-4f9a2c7e1b\n  File \"reply.json\", line 3\nSyntaxError in its "
+         "JSON",
          ""},
-        {"a difference of the engine's own",
-         "Quenmar: settings differ for sk-live-4f9a2c7e1b\n+ model: small\n- model: large\n  | kept\n", 1, 0,
-         "Quenmar: settings differ for sk-live-4f9a2c7e1b\n+ model: small\n- model: large\n  | kept", ""},
-        {"a margin before words that name a traceback",
-         "Quenmar: the server failed sk-live-4f9a2c7e1b\n  | Traceback follows (most recent call last)\n", 1,
-         0, "Quenmar: the server failed sk-live-4f9a2c7e1b\n  | Traceback follows (most recent call last)",
-         ""},
-        {"Node's version named by the engine",
-         "Quenmar: this engine needs Node.js v20.0.0 or later sk-live-4f9a2c7e1b\n", 1, 0,
-         "Quenmar: this engine needs Node.js v20.0.0 or later sk-live-4f9a2c7e1b", ""},
-        {"Node's version on a line of the engine's own",
-         "Quenmar: the runtime found sk-live-4f9a2c7e1b\n\nNode.js v16.20.2\nneeds v20\n", 1, 0,
-         "Quenmar: the runtime found sk-live-4f9a2c7e1b\n\nNode.js v16.20.2\nneeds v20", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -29,8 +29,10 @@ TEST(KnowledgeAccessibleNames, ThePaneAndBothSheetsNameEveryControl) {
     const ExtensionsPage::Pane pane = knowledgePaneFactory({runs, clock, dialogs, {}}, preferences)(&page);
     EXPECT_EQ(unnamedControls(pane.widget), QStringList());
 
-    KnowledgeWebsiteSheetView website(std::make_shared<KnowledgeWebsiteSession>(
-        KnowledgeWebsiteSession::Kind::add(), runs, KnowledgeWebsiteForm{}, false));
+    KnowledgeWebsiteSheetView website(
+        std::make_shared<KnowledgeWebsiteSession>(KnowledgeWebsiteSession::Kind::add(), runs,
+                                                  KnowledgeWebsiteForm{}, false),
+        dialogs);
     EXPECT_EQ(unnamedControls(&website), QStringList());
 
     ConfluenceSessionFixture f;

@@ -264,6 +264,8 @@ TEST_F(KnowledgeConfluenceSheetUiTest, CloseClosesAFreeSheetAndInvalidatesItsSes
     QPointer<QWidget> window = sheet->window();
     EXPECT_FALSE(window->isModal());
     type("secretField", QStringLiteral("tok"));
+    // Asked first (what was typed is not added), then discarded.
+    dialogs.answerNextAlert(QStringLiteral("Discard"));
     click("closeButton");
     EXPECT_EQ(closes, 1);
     EXPECT_TRUE(held->form().secret.isEmpty());
@@ -274,9 +276,9 @@ TEST_F(KnowledgeConfluenceSheetUiTest, CloseClosesAFreeSheetAndInvalidatesItsSes
 
 // Escape closes the sheet only where that loses nothing. Over what was typed and not taken it stays, and
 // its message line says why, at every press (told to a reader: KnowledgeSheetEscapeDesktopTest); blanks
-// alone are nothing typed. Close still closes it, and the person's next edit brings the session's own
-// message back.
-TEST_F(KnowledgeConfluenceSheetUiTest, EscapeOverWhatWasTypedKeepsTheSheetAndSaysWhy) {
+// alone are nothing typed. The person's next edit brings the session's own message back. Close and the
+// window manager's close ask first: Cancel keeps the sheet as it was, Discard closes it.
+TEST_F(KnowledgeConfluenceSheetUiTest, EveryWayOutOverWhatWasTypedKeepsItOrAsks) {
     const QString addWhy =
         QStringLiteral("The wiki typed here is not added yet: Add and Index adds it, Close discards it.");
     const QString updateWhy =
@@ -320,8 +322,21 @@ TEST_F(KnowledgeConfluenceSheetUiTest, EscapeOverWhatWasTypedKeepsTheSheetAndSay
         QTest::keyClicks(find<QLineEdit>(c.field), "x");
         EXPECT_TRUE(message->isHidden())
             << "the note outlived the next edit: " << message->text().toStdString();
+        const qsizetype asked = dialogs.asked.size();
+        dialogs.answerNextAlert(QStringLiteral("Cancel"));
         click("closeButton");
-        EXPECT_EQ(closes, 1) << "Close did not close";
+        ASSERT_EQ(dialogs.asked.size(), asked + 1) << "Close asked nothing";
+        EXPECT_TRUE(dialogs.asked.last().alert.title.startsWith(QStringLiteral("Discard the ")))
+            << dialogs.asked.last().alert.title.toStdString();
+        EXPECT_EQ(dialogs.asked.last().alert.defaultButton(), 1) << "the keyboard is not on Cancel";
+        EXPECT_EQ(closes, 0) << "Cancel closed the sheet";
+        ASSERT_TRUE(window && window->isVisible());
+        EXPECT_EQ(find<QLineEdit>(c.field)->text(), c.typed + "x") << "Cancel lost what was typed";
+        dialogs.answerNextAlert(QStringLiteral("Discard"));
+        window->close();
+        settle();
+        ASSERT_EQ(dialogs.asked.size(), asked + 2) << "the window manager's close asked nothing";
+        EXPECT_EQ(closes, 1) << "Discard did not close";
         if (window) window->deleteLater();
         settle();
     }
@@ -346,6 +361,7 @@ TEST_F(KnowledgeConfluenceSheetUiTest, EscapeDuringARunSaysTheRunGoesOn) {
     EXPECT_EQ(closes, 0);
     EXPECT_EQ(find<QLabel>("messageLabel")->text(),
               "The wiki typed here is not added yet: Add and Index adds it, Close discards it.");
+    dialogs.answerNextAlert(QStringLiteral("Discard"));
     click("closeButton");
     EXPECT_EQ(closes, 1);
 }
@@ -398,7 +414,7 @@ TEST_F(KnowledgeConfluenceSheetUiTest, APressedButtonHasTheFocusBackWhenItsRunEn
 }
 
 // Taller than the screen (a large font on a small screen), the sheet keeps to the screen's free area,
-// centred over its window, and its content scrolls: no title bar above the screen, no Close below it.
+// centred over its window, and its content scrolls under Close, which stays in sight at the window's foot.
 TEST_F(KnowledgeConfluenceSheetUiTest, TheSheetOpensOverItsWindowWithinTheScreen) {
     const ScaledApplicationFont large(2.0);
     QWidget parent;
@@ -433,8 +449,9 @@ TEST_F(KnowledgeConfluenceSheetUiTest, TheSheetOpensOverItsWindowWithinTheScreen
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     auto* close = find<QPushButton>("closeButton");
     ASSERT_EQ(QApplication::focusWidget(), close);
-    EXPECT_TRUE(scroll->viewport()->rect().contains(
-        QRect(close->mapTo(scroll->viewport(), QPoint()), close->size())));
+    // Close stands at the window's foot, below what scrolls.
+    EXPECT_FALSE(scroll->isAncestorOf(close));
+    EXPECT_TRUE(window->rect().contains(QRect(close->mapTo(window, QPoint()), close->size())));
     saveScreenshots(*window, QStringLiteral("knowledge-confluence-sheet-twice-the-font"));
 }
 

@@ -12,6 +12,7 @@
 #include "support/ui/FakeDialogs.h"
 #include "support/widgets/WidgetTesting.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -143,10 +144,46 @@ TEST_F(KnowledgeDialogsUiTest, TheCentralStoreFormChecksTheServerUnlessToldOther
         saveScreenshots(box, QStringLiteral("knowledge-store-sheet"));
         return 0;
     });
-    EXPECT_EQ(real.centralStore(), (KnowledgeStoreForm{"team-docs", "db.example", 5432, "knowledge",
-                                                       "kb_admin", "s3cret ", "verify-full"}));
+    KnowledgeQuestions::StoreSheetValues draft;
+    EXPECT_EQ(real.centralStore(draft), (KnowledgeStoreForm{"team-docs", "db.example", 5432, "knowledge",
+                                                            "kb_admin", "s3cret ", "verify-full"}));
     nextBox([](ui::AlertBox&) { return 1; });
-    EXPECT_EQ(real.centralStore(), std::nullopt);
+    EXPECT_EQ(real.centralStore(draft), std::nullopt);
+}
+
+// The store question opens with the keyboard in Name, not on Add, and Return in a field adds nothing half
+// typed; whichever way it ends without Add (Cancel, Escape, the window manager's close), what was typed is
+// kept, and the next question opens with it.
+TEST_F(KnowledgeDialogsUiTest, TheCentralStoreQuestionStartsInTheFormAndKeepsWhatWasTyped) {
+    KnowledgeQuestions::StoreSheetValues draft;
+    nextBox([](ui::AlertBox& box) {
+        box.show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
+        EXPECT_EQ(QApplication::focusWidget(), in<QLineEdit>(box, "storeName"))
+            << "the keyboard starts on "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "");
+        EXPECT_FALSE(box.buttonAt(0)->isDefault()) << "Return answers Add";
+        QTest::keyClicks(in<QLineEdit>(box, "storeName"), "team-docs");
+        QTest::keyClick(in<QLineEdit>(box, "storeName"), Qt::Key_Return);
+        EXPECT_TRUE(box.isVisible()) << "Return in the form ended the question";
+        box.hide();
+        return ui::noButton;
+    });
+    EXPECT_EQ(real.centralStore(draft), std::nullopt);
+    EXPECT_EQ(draft.name, QStringLiteral("team-docs"));
+    EXPECT_TRUE(KnowledgeQuestions::storeTyped(draft));
+    nextBox([](ui::AlertBox& box) {
+        EXPECT_EQ(in<QLineEdit>(box, "storeName")->text(), QStringLiteral("team-docs"));
+        EXPECT_EQ(in<QLineEdit>(box, "storePort")->text(), QStringLiteral("5432"));
+        return 1;
+    });
+    EXPECT_EQ(real.centralStore(draft), std::nullopt);
+    EXPECT_EQ(draft.name, QStringLiteral("team-docs"));
+    EXPECT_FALSE(KnowledgeQuestions::storeTyped(KnowledgeQuestions::StoreSheetValues{}));
+    KnowledgeQuestions::StoreSheetValues blanks;
+    blanks.name = QStringLiteral("  ");
+    blanks.port = QStringLiteral(" 5432");
+    EXPECT_FALSE(KnowledgeQuestions::storeTyped(blanks)) << "blanks alone are nothing typed";
 }
 
 TEST_F(KnowledgeDialogsUiTest, GoneFilesAreRemovedOnlyFromASourceOfFolders) {

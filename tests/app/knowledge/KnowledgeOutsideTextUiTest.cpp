@@ -108,7 +108,8 @@ TEST(KnowledgeOutsideText, TheWebsiteSheetShowsTheEnginesWordsAsWritten) {
             KnowledgeWebsiteSession::Kind::add(), runs,
             KnowledgeWebsiteForm{.name = "docs", .url = "https://docs.example.com/guide/", .maxPages = "5"},
             false);
-        KnowledgeWebsiteSheetView view(session);
+        FakeDialogs dialogs;
+        KnowledgeWebsiteSheetView view(session, dialogs);
         view.show();
         child<QPushButton>(&view, QStringLiteral("previewButton"))->click();
         ASSERT_FALSE(runs->runs.empty());

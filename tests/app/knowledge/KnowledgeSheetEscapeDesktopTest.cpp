@@ -75,7 +75,7 @@ TEST(KnowledgeSheetEscapeDesktopTest, EveryEscapeOverWhatWasTypedIsToldToAReader
          [&] {
              auto session = std::make_shared<KnowledgeWebsiteSession>(KnowledgeWebsiteSession::Kind::add(),
                                                                       runs, KnowledgeWebsiteForm{}, false);
-             return KnowledgeWebsiteSheet::present(session, nullptr, {});
+             return KnowledgeWebsiteSheet::present(session, nullptr, dialogs, {});
          },
          QStringLiteral(
              "The website typed here is not added yet: Add and Index adds it, Close discards it.")},
@@ -100,6 +100,7 @@ TEST(KnowledgeSheetEscapeDesktopTest, EveryEscapeOverWhatWasTypedIsToldToAReader
             EXPECT_EQ(message->text(), sheet.why);
             EXPECT_EQ(told.seen().count(message), 1);
         }
+        dialogs.answerNextAlert(QStringLiteral("Discard"));
         child<QPushButton>(window.data(), QStringLiteral("closeButton"))->click();
         settle();
         EXPECT_FALSE(window && window->isVisible()) << "Close left the sheet";

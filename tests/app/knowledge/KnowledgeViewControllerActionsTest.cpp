@@ -57,6 +57,39 @@ TEST(KnowledgeViewControllerActions, ACentralStoreIsCheckedBeforeAnythingIsSent)
     EXPECT_FALSE(f.pane->working());
 }
 
+// A store typed and not added (the question cancelled, or its form refused) is kept: the next question opens
+// with it and Quit names it, until a store is added.
+TEST(KnowledgeViewControllerActions, AStoreTypedAndNotAddedIsKeptAndNamedUntilAdded) {
+    KnowledgePaneFixture f;
+    const QString named = QStringLiteral("A central store typed in Knowledge, not added yet");
+    KnowledgeQuestions::StoreSheetValues typed;
+    typed.name = QStringLiteral("team");
+    f.dialogs.storeTyping.push_back(typed);
+    f.dialogs.stores.push_back(std::nullopt);
+    f.pane->addCentralStore();
+    EXPECT_EQ(f.pane->unsavedWork(), named);
+
+    // Refused for want of a host: still kept.
+    typed.user = QStringLiteral("me");
+    f.dialogs.storeTyping.push_back(typed);
+    f.dialogs.stores.push_back(KnowledgeQuestions::storeForm(typed));
+    f.pane->addCentralStore();
+    EXPECT_EQ(f.pane->unsavedWork(), named);
+
+    typed.host = QStringLiteral("db");
+    typed.database = QStringLiteral("kb");
+    f.dialogs.storeTyping.push_back(typed);
+    f.dialogs.stores.push_back(KnowledgeQuestions::storeForm(typed));
+    f.pane->addCentralStore();
+    ASSERT_EQ(f.dialogs.storesOpenedWith.size(), 3);
+    EXPECT_EQ(f.dialogs.storesOpenedWith[0], KnowledgeQuestions::StoreSheetValues{});
+    EXPECT_EQ(f.dialogs.storesOpenedWith[1].name, QStringLiteral("team"));
+    EXPECT_EQ(f.dialogs.storesOpenedWith[2].user, QStringLiteral("me"));
+    ASSERT_FALSE(f.runs->runs.empty());
+    f.reply(int(f.runs->runs.size()) - 1, QString("{}"));
+    EXPECT_EQ(f.pane->unsavedWork(), std::nullopt) << "the store was added";
+}
+
 TEST(KnowledgeViewControllerActions, AConfluenceTestAddsTheWikiCheck) {
     KnowledgePaneFixture f;
     // The status has no Confluence record: the list entry's is used (a password sign-in).

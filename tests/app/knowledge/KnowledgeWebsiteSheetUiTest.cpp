@@ -11,6 +11,7 @@
 #include "app/ui/views/TonedLabel.h"
 #include "support/FakeExtensionRuns.h"
 #include "support/GTestQtPrinters.h"
+#include "support/ui/FakeDialogs.h"
 #include "support/widgets/WidgetTesting.h"
 
 #include <QApplication>
@@ -46,7 +47,7 @@ struct Sheet {
     explicit Sheet(Kind kind = Kind::add(), KnowledgeWebsiteForm form = {}, bool locked = false)
         : session((ui::useAccessibilityRules(),
                    std::make_shared<KnowledgeWebsiteSession>(kind, runs, std::move(form), locked))),
-          view(session) {
+          view(session, dialogs) {
         view.show();
     }
 
@@ -82,6 +83,7 @@ struct Sheet {
     }
 
     std::shared_ptr<FakeExtensionRuns> runs = std::make_shared<FakeExtensionRuns>();
+    test::FakeDialogs dialogs;
     std::shared_ptr<KnowledgeWebsiteSession> session;
     KnowledgeWebsiteSheetView view;
 };
@@ -242,9 +244,10 @@ TEST(KnowledgeWebsiteSheet, CloseEscapeAndTheWindowManagerWaitForTheSave) {
     auto runs = std::make_shared<FakeExtensionRuns>();
     auto session = std::make_shared<KnowledgeWebsiteSession>(Kind::refresh("site"), runs,
                                                              KnowledgeWebsiteForm{.name = "site"}, true);
+    test::FakeDialogs dialogs;
     int closed = 0;
     QPointer<KnowledgeSheetWindow> window =
-        KnowledgeWebsiteSheet::present(session, nullptr, [&] { ++closed; });
+        KnowledgeWebsiteSheet::present(session, nullptr, dialogs, [&] { ++closed; });
     ASSERT_TRUE(window);
     EXPECT_EQ(window->windowTitle(), "Update site");
     EXPECT_TRUE(window->isVisible());
@@ -270,9 +273,11 @@ TEST(KnowledgeWebsiteSheet, CloseEscapeAndTheWindowManagerWaitForTheSave) {
     EXPECT_FALSE(window);
 }
 
-// Escape over a website typed and not added, or an update's settings changed and not saved, leaves the
-// sheet and says why on its message line; blanks alone are nothing typed, and Escape closes the sheet then.
-TEST(KnowledgeWebsiteSheet, EscapeOverWhatWasTypedKeepsTheSheetAndSaysWhy) {
+// Every way out over a website typed and not added, or an update's settings changed and not saved, keeps
+// it or asks: Escape leaves the sheet and says why on its message line; Close and the window manager's close
+// ask first, Cancel keeping the sheet as it was and Discard closing it. Blanks alone are nothing typed, and
+// Escape closes the sheet then without a question.
+TEST(KnowledgeWebsiteSheet, EveryWayOutOverWhatWasTypedKeepsItOrAsks) {
     struct Case {
         const char* name;
         Kind kind;
@@ -280,6 +285,7 @@ TEST(KnowledgeWebsiteSheet, EscapeOverWhatWasTypedKeepsTheSheetAndSaysWhy) {
         const char* field;
         QString typed;
         std::optional<QString> why;  // none: Escape closes the sheet
+        QString question;
     };
     const Case cases[] = {
         {"a new sheet, an address typed",
@@ -287,21 +293,23 @@ TEST(KnowledgeWebsiteSheet, EscapeOverWhatWasTypedKeepsTheSheetAndSaysWhy) {
          {},
          "addressField",
          "https://docs.example.com",
-         QStringLiteral(
-             "The website typed here is not added yet: Add and Index adds it, Close discards it.")},
-        {"a new sheet, blanks alone", Kind::add(), {}, "nameField", "  ", std::nullopt},
+         QStringLiteral("The website typed here is not added yet: Add and Index adds it, Close discards it."),
+         QStringLiteral("Discard the website typed here?")},
+        {"a new sheet, blanks alone", Kind::add(), {}, "nameField", "  ", std::nullopt, {}},
         {"an update, a limit changed", Kind::refresh("site"), KnowledgeWebsiteForm{.name = "site"},
          "pagesField", "40",
          QStringLiteral(
-             "The changes typed here are not saved yet: Save Settings keeps them, Close discards them.")},
+             "The changes typed here are not saved yet: Save Settings keeps them, Close discards them."),
+         QStringLiteral("Discard the changes typed here?")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto runs = std::make_shared<FakeExtensionRuns>();
+        test::FakeDialogs dialogs;
         auto session = std::make_shared<KnowledgeWebsiteSession>(c.kind, runs, c.form, false);
         int closed = 0;
         QPointer<KnowledgeSheetWindow> window =
-            KnowledgeWebsiteSheet::present(session, nullptr, [&] { ++closed; });
+            KnowledgeWebsiteSheet::present(session, nullptr, dialogs, [&] { ++closed; });
         ASSERT_TRUE(window);
         QTest::keyClicks(child<QLineEdit>(window.data(), QString::fromUtf8(c.field)), c.typed);
         QTest::keyClick(window.data(), Qt::Key_Escape);
@@ -313,8 +321,26 @@ TEST(KnowledgeWebsiteSheet, EscapeOverWhatWasTypedKeepsTheSheetAndSaysWhy) {
         EXPECT_EQ(closed, 0);
         ASSERT_TRUE(window && window->isVisible());
         EXPECT_EQ(child<ui::StatusLine>(window.data(), "messageLabel")->text(), *c.why);
+
+        // Close asks; Cancel keeps the sheet and what it holds.
+        dialogs.answerNextAlert(QStringLiteral("Cancel"));
         child<QPushButton>(window.data(), "closeButton")->click();
-        EXPECT_EQ(closed, 1) << "Close did not close";
+        settle();
+        ASSERT_EQ(dialogs.asked.size(), 1) << "Close asked nothing";
+        EXPECT_EQ(dialogs.asked[0].alert.title, c.question);
+        EXPECT_EQ(dialogs.asked[0].alert.defaultButton(), 1) << "the keyboard is not on Cancel";
+        EXPECT_TRUE(dialogs.asked[0].sheet);
+        EXPECT_EQ(closed, 0) << "Cancel closed the sheet";
+        ASSERT_TRUE(window && window->isVisible());
+        EXPECT_EQ(child<QLineEdit>(window.data(), QString::fromUtf8(c.field))->text(), c.typed);
+
+        // The window manager's close (Alt+F4, the title bar's close) asks the same; Discard closes.
+        dialogs.answerNextAlert(QStringLiteral("Discard"));
+        window->close();
+        settle();
+        ASSERT_EQ(dialogs.asked.size(), 2) << "the window manager's close asked nothing";
+        EXPECT_EQ(dialogs.asked[1].alert.title, c.question);
+        EXPECT_EQ(closed, 1) << "Discard did not close";
         settle();
     }
 }

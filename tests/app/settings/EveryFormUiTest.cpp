@@ -131,7 +131,7 @@ TEST(FormsTabOrder, TheKnowledgeSheets) {
          [&] {
              return KnowledgeWebsiteSheet::present(
                  std::make_shared<Website>(Website::Kind::add(), runs, KnowledgeWebsiteForm{}, false),
-                 nullptr, {});
+                 nullptr, dialogs, {});
          }},
         {"update a website",
          [&] {
@@ -139,7 +139,7 @@ TEST(FormsTabOrder, TheKnowledgeSheets) {
                  std::make_shared<Website>(
                      Website::Kind::refresh(QStringLiteral("docs")), runs,
                      KnowledgeWebsiteForm::fromStatus(QStringLiteral("docs"), std::nullopt), true),
-                 nullptr, {});
+                 nullptr, dialogs, {});
          }},
         {"add a Confluence wiki",
          [&] {
@@ -178,7 +178,8 @@ TEST(FormsTabOrder, TheQuestionsAndDialogs) {
     });
     real.askName(QStringLiteral("docs"), QStringLiteral("Name the source"), QStringLiteral("A name."));
     real.chooseVersions({QStringLiteral("16")});
-    real.centralStore();
+    KnowledgeQuestions::StoreSheetValues draft;
+    real.centralStore(draft);
     real.confirmDocumentUpdate(QStringLiteral("notes"), KnowledgeDocumentRoots{{"/k/notes"}, {}}, true);
     KnowledgeRebuildPlan plan;
     plan.from = "built-in";
@@ -232,7 +233,8 @@ TEST(SecretFields, EveryOneSaysWhereItsSecretIsKept) {
         for (QLineEdit* field : secretFields(box)) storeTip = plainToolTip(*field);
         return ui::noButton;
     });
-    real.centralStore();
+    KnowledgeQuestions::StoreSheetValues storeDraft;
+    real.centralStore(storeDraft);
     EXPECT_TRUE(storeTip.startsWith(keyring)) << storeTip.toStdString();
 }
 
@@ -272,7 +274,7 @@ TEST(Placeholders, EveryOneFitsItsFieldAtOneAndAHalfTimesTheFont) {
              return KnowledgeWebsiteSheet::present(
                  std::make_shared<KnowledgeWebsiteSession>(KnowledgeWebsiteSession::Kind::add(), runs,
                                                            KnowledgeWebsiteForm{}, false),
-                 nullptr, {});
+                 nullptr, dialogs, {});
          }},
         {"add a Confluence wiki",
          [&] {

@@ -94,13 +94,19 @@ protected:
         return program.waitForStarted(10000);
     }
 
-    // Quit from the tray's menu, as a person chooses it.
-    bool quitFromTheTray(walk::AccessibleReader& reader) {
+    // An item of the tray's menu, chosen as a person chooses it: a click on the icon, then the keys once the
+    // menu has the keyboard (a busy program opens it late, and keys pressed before go elsewhere).
+    bool chooseFromTheTray(walk::AccessibleReader& reader, const QString& item) {
         const auto clicked = desktoptest::runProgram(
             QStringLiteral("xdotool"), {"mousemove", "--window", QString::fromLatin1(trayIcon()), "5", "5",
                                         "sleep", "0.3", "click", "1"});
         return clicked && clicked->exitCode == 0 &&
-               walk::chooseMenuItem(reader, QStringLiteral("Quit Quenmar"));
+               desktoptest::waitUntil([&] { return desktoptest::popUpHasTheKeyboard(program.processId()); },
+                                      30.0) &&
+               walk::chooseMenuItem(reader, item);
+    }
+    bool quitFromTheTray(walk::AccessibleReader& reader) {
+        return chooseFromTheTray(reader, QStringLiteral("Quit Quenmar"));
     }
 
     // Whether the program ended within `seconds` (the reader's waits run the event loop, which may already

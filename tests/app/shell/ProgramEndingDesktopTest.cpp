@@ -6,7 +6,6 @@
 #include "AccessibleReader.h"
 #include "DesktopFixture.h"
 #include "InstalledProgram.h"
-#include "MenuChoice.h"
 #include "RealPrograms.h"
 #include "fake-engine/FakeEngine.h"
 #include "platform/Pasteboard.h"
@@ -44,13 +43,6 @@ protected:
         ASSERT_TRUE(desktoptest::waitUntil([] { return !trayIcon().isEmpty(); }, 60.0))
             << stderrText().toStdString();
         ASSERT_TRUE(reader.attach(program.processId(), 20000));
-    }
-
-    bool chooseFromTheTray(walk::AccessibleReader& reader, const QString& item) {
-        const auto clicked = desktoptest::runProgram(
-            QStringLiteral("xdotool"), {"mousemove", "--window", QString::fromLatin1(trayIcon()), "5", "5",
-                                        "sleep", "0.3", "click", "1"});
-        return clicked && clicked->exitCode == 0 && walk::chooseMenuItem(reader, item);
     }
 
     enum class Ending { quit, term };
@@ -134,7 +126,7 @@ TEST_F(ProgramEnding, DuringARewriteEveryEndIsPromptAndALatePasteStillPastesTheR
                          .readInput()
                          .out("{\"replacementText\":\"DONE\"}"));
     const QString text = QStringLiteral("Intro SELECTME tail.");
-    enum class Way { quit, term, interrupt, hangUp, burst };
+    enum class Way { quit, term, interrupt, hangUp, quitSignal, burst };
     const struct {
         const char* name;
         Way way;
@@ -142,6 +134,7 @@ TEST_F(ProgramEnding, DuringARewriteEveryEndIsPromptAndALatePasteStillPastesTheR
                 {"TERM", Way::term},
                 {"INT", Way::interrupt},
                 {"HUP", Way::hangUp},
+                {"QUIT, as Ctrl+\\ sends it", Way::quitSignal},
                 {"a burst of signals", Way::burst}};
     for (const auto& w : ways) {
         SCOPED_TRACE(w.name);
@@ -182,6 +175,9 @@ TEST_F(ProgramEnding, DuringARewriteEveryEndIsPromptAndALatePasteStillPastesTheR
                 break;
             case Way::hangUp:
                 ::kill(pid, SIGHUP);
+                break;
+            case Way::quitSignal:
+                ::kill(pid, SIGQUIT);
                 break;
             case Way::burst: {
                 // A hundred within a second, each of the three in turn.

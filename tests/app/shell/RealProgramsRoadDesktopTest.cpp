@@ -174,6 +174,8 @@ std::string programName(const ::testing::TestParamInfo<RealProgram>& info) {
             return "ContentEditable";
         case RealProgram::epiphanyTextarea:
             return "Epiphany";
+        case RealProgram::gnomeTextEditor:
+            return "GnomeTextEditor";
     }
     return "Unknown";
 }

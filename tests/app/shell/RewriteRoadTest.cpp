@@ -496,7 +496,9 @@ TEST_F(RewriteRoad, OnlyAProgramThatStaysInFrontMeansThePersonMovedOn) {
 // engine answers or answered before it, the focus then nowhere) is no change of the person's: the write
 // waits while it is there, and goes in once the person is back at the target (raised where nothing is in
 // front). A person who goes on to another program from it has moved on; keys typed into our window are not
-// taken for typing in the document.
+// taken for typing in the document. One who stays at work in ours as long as a paste may wait for its
+// program has moved on too: the rewrite is offered without taking the keyboard from our window, the road
+// is free for the next shortcut, and the target is neither raised nor written once ours goes.
 TEST_F(RewriteRoad, AWindowOfOursInFrontIsNotTakenForAChangedSelection) {
     constexpr std::int32_t kChat = 77;
     const std::int32_t ours = std::int32_t(QCoreApplication::applicationPid());
@@ -505,15 +507,19 @@ TEST_F(RewriteRoad, AWindowOfOursInFrontIsNotTakenForAChangedSelection) {
         std::optional<std::int32_t> afterOurs;  // in front once our window goes
         bool withoutRange;                      // the field tells no range: keys would count against it
         bool written;
+        bool oursStays = false;  // our window stays in front past the hold's bound
     } cases[] = {
         {"answered, the focus back on the target", kEditor, false, true},
         {"answered, the focus nowhere (no window manager)", std::nullopt, false, true},
         {"keys typed into ours over a field without a range", kEditor, true, true},
         {"the person went on to another program from it", kChat, false, false},
+        {"the person stays in our window", kEditor, false, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        FakeAssistTabHost host;  // outlives the windows it holds
         RoadWorld t;
+        t.fixture.assistTabHost = &host;
         t.fixture.processIdentifier = ours;
         t.fixture.engine.setScript(FakeEngineScript()
                                        .whenAny()
@@ -543,6 +549,41 @@ TEST_F(RewriteRoad, AWindowOfOursInFrontIsNotTakenForAChangedSelection) {
         EXPECT_TRUE(t.field->writes.isEmpty());
         EXPECT_TRUE(t.fixture.assistWindows.isEmpty());
         EXPECT_TRUE(t.fixture.status->busy);
+
+        if (c.oursStays) {
+            const qsizetype activations = workspace.activations.size();
+            t.fixture.desktop.clock.runEventLoop(ClipboardHold::longestHold());
+            ASSERT_TRUE(waitUntil(ends));
+            EXPECT_FALSE(t.fixture.status->busy);
+            ASSERT_EQ(t.fixture.assistWindows.size(), 1);
+            RecordingAssistWindow& offered = *t.fixture.assistWindows.last();
+            EXPECT_EQ(offered.outline().last(), QString("quenmar:2"));
+            EXPECT_EQ(
+                offered.controls.status,
+                AssistWindowTexts::unwrittenStatus(
+                    "A Quenmar window stayed in front of your document, so your document was left as it "
+                    "is and nothing was written anywhere."));
+            // Shown without taking the keyboard from the window of ours the person is at work in.
+            EXPECT_EQ(offered.count("present"), 0);
+            EXPECT_FALSE(host.calls.contains("present page1")) << host.calls.join(", ").toStdString();
+            EXPECT_TRUE(host.calls.contains("orderFront page1")) << host.calls.join(", ").toStdString();
+            EXPECT_EQ(host.key, nullptr);
+            EXPECT_EQ(t.logLines("rewrite.unapplied").size(), 1);
+            // The shortcut is the person's again: a panel, not the notice of a request in progress.
+            const qsizetype asked = t.fixture.dialogs.asked.size();
+            t.pressShortcut();
+            EXPECT_EQ(t.fixture.dialogs.asked.size(), asked);
+            EXPECT_NE(delegate.panelController()->presentationState(), PresentationState::hidden);
+            t.fixture.panel->onEscape();
+            // Ours gone, nothing of the ended road comes back.
+            workspace.frontmost = c.afterOurs;
+            t.fixture.desktop.clock.runEventLoop(1.0);
+            EXPECT_TRUE(t.field->writes.isEmpty());
+            EXPECT_EQ(t.rewriteRuns(), 1);
+            EXPECT_TRUE(delegate.panelController()->presentationState() == PresentationState::hidden);
+            EXPECT_LE(workspace.activations.size(), activations + 1);  // the panel's Escape alone
+            continue;
+        }
 
         workspace.frontmost = c.afterOurs;
         const qsizetype activations = workspace.activations.size();

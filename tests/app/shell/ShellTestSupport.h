@@ -56,7 +56,8 @@ public:
     int popUps = 0;
 };
 
-// The main thread's delayed steps on the fake clock: they run inside desktop.clock.runEventLoop().
+// The main thread's delayed steps on the fake clock: they run inside desktop.clock.runEventLoop(). Work
+// that waits on other programs runs there too, at once: the fake desktop and clock are the test's thread's.
 class FakeScheduler final : public MainThreadScheduler {
 public:
     explicit FakeScheduler(FakeClock& clock) : clock_(clock) {}
@@ -64,6 +65,13 @@ public:
         clock_.post(clock_.now() + seconds, [context = QPointer<QObject>(context), work = std::move(work)] {
             if (context) work();
         });
+    }
+    void offMainThread(QObject* context, std::function<void()> work, std::function<void()> done) override {
+        clock_.post(clock_.now(),
+                    [context = QPointer<QObject>(context), work = std::move(work), done = std::move(done)] {
+                        work();
+                        if (context) done();
+                    });
     }
 
 private:

@@ -49,6 +49,11 @@ TEST(AlertBox, ShowsTheTextsAndTheButtonsInTheAlertsOrder) {
     AlertBox plain(Alert{.title = QStringLiteral("Done.")});
     ASSERT_EQ(plain.buttons().size(), 1);
     EXPECT_EQ(plain.buttonAt(0)->text(), QStringLiteral("OK"));
+
+    // The title bar says which alert it is, not only whose, on one line.
+    EXPECT_EQ(box.windowTitle(), QStringLiteral("Save the transcript?"));
+    EXPECT_EQ(AlertBox(Alert{.title = QStringLiteral("Quit Quenmar?\nA paste waits.")}).windowTitle(),
+              QStringLiteral("Quit Quenmar? A paste waits."));
 }
 
 TEST(AlertBox, TextsShowAsTypedNotAsMarkup) {

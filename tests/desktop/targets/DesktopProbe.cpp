@@ -55,20 +55,17 @@ int main(int argc, char** argv) {
     if (mode == QLatin1String("staged-at-the-end")) {
         namespace pasteboard = quenmar::platform::pasteboard;
         const QByteArray rewrite = args.value(2).toUtf8(), person = args.value(3).toUtf8();
-        desktop.pasteboard->clearContents();
         quenmar::platform::PasteboardItem item;
         item.data = {
             {pasteboard::ConcealedType, {}}, {pasteboard::TransientType, {}}, {pasteboard::StagedType, {}}};
         item.promisedTypes = {pasteboard::StringType};
-        item.unlistedTypes = {pasteboard::HeldContentsType};
-        item.provider = [rewrite, person](const QString& type) {
-            return type == pasteboard::StringType ? rewrite : person;
-        };
+        item.provider = [rewrite](const QString&) { return rewrite; };
+        const std::int64_t staged = desktop.pasteboard->clearContents();
         if (!desktop.pasteboard->writeItems({item})) return 1;
         quenmar::platform::PasteboardItemData persons;
         if (!person.isEmpty()) persons.append({pasteboard::StringType, person});
         if (args.value(5) == QLatin1String("concealed")) persons.append({pasteboard::ConcealedType, {}});
-        desktop.pasteboard->putBackLater({persons}, args.value(4).toDouble());
+        desktop.pasteboard->keepAfterEnd({{persons}, args.value(4).toDouble(), 0, staged});
         quenmar::platform::handClipboardOver();
         out << "text=" << desktop.pasteboard->string().value_or(QString()) << '\n';
         return 0;

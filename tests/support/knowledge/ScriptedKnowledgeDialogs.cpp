@@ -57,8 +57,13 @@ KnowledgeDialogs ScriptedKnowledgeDialogs::record() {
         ask(QStringLiteral("chooseVersions: ") + existing.join(QLatin1Char(',')));
         return next(versions);
     };
-    dialogs.centralStore = [this] {
+    dialogs.centralStore = [this](KnowledgeQuestions::StoreSheetValues& draft) {
         ask(QStringLiteral("centralStore"));
+        storesOpenedWith << draft;
+        if (!storeTyping.empty()) {
+            draft = storeTyping.front();
+            storeTyping.pop_front();
+        }
         return next(stores);
     };
     dialogs.confirmDocumentUpdate = [this](const QString& name, const KnowledgeDocumentRoots& roots,

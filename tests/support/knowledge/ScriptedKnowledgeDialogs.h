@@ -30,6 +30,10 @@ public:
     std::deque<std::optional<QString>> names;
     std::deque<std::optional<QStringList>> versions;
     std::deque<std::optional<KnowledgeStoreForm>> stores;
+    // What the sheet holds as each store question ends (the person's typing), when given; and what each
+    // opened with.
+    std::deque<KnowledgeQuestions::StoreSheetValues> storeTyping;
+    QList<KnowledgeQuestions::StoreSheetValues> storesOpenedWith;
     std::deque<std::optional<bool>> documentUpdates;
     std::deque<bool> confirmations;  // for every yes-or-no question in turn
 

@@ -140,8 +140,9 @@ QByteArray basicCredentials(const QString& user, const QString& password) {
 // Each address goes the way Qt's network manager sends it (proxyFor): direct, through a SOCKS proxy, or
 // through an HTTP proxy, which gets a plain-http request whole (its absolute address as the target) and
 // an https one as a tunnel (CONNECT) that carries nothing but encrypted bytes. A proxy that asks for its
-// login (407) gets the one its address carries, in Basic authentication, once; asked again, or asked for
-// a login its address does not carry, the walk ends there, telling that the proxy refused.
+// login (407) gets the one its address carries, in Basic authentication, once; asked again, asked for
+// a login its address does not carry, or asked only in a way other than Basic, the walk ends there, telling
+// which.
 //
 // A login in the endpoint's address is the endpoint's: it goes in Basic authentication only once the
 // endpoint asks for it (401 with a Basic challenge), never before, so a server that wants none never
@@ -333,10 +334,14 @@ private:
         }
     }
 
-    // A proxy asked for its login and gets none (any more).
+    // A proxy asked for its login and gets none (any more). A forwarding proxy is sent the login its address
+    // carries only in Basic authentication: one that offers nothing else never had it. A tunnelling proxy's
+    // is sent by Qt, in whichever of its ways the proxy offers.
     ModelListFetchError proxyRefusal() const {
         const bool carriesLogin = !proxy_.user().isEmpty() || !proxy_.password().isEmpty();
-        return transferFailure(carriesLogin ? kProxyRefusedLogin : kProxyAsksForALogin);
+        if (!carriesLogin) return transferFailure(kProxyAsksForALogin);
+        if (forwarded_ && !proxyLoginSent_) return transferFailure(kProxyAsksForAnotherLogin);
+        return transferFailure(kProxyRefusedLogin);
     }
 
     // Lets go of the connection in flight, if any, without hearing from it again.

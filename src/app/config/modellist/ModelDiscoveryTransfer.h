@@ -11,10 +11,15 @@
 namespace quenmar::ModelDiscoveryTransfer {
 
 // How a transfer ends when a proxy asks for its login (407) and is given none: it did not accept the one its
-// address carries (sent once), or its address carries none.
+// address carries (sent once), its address carries none, or it asks for a kind of login that is not sent
+// (a forwarding proxy gets Basic authentication only).
 inline const QString kProxyRefusedLogin = QStringLiteral(
     "The proxy did not accept the login its address gives (HTTP 407). Check the user name and password in "
     "the proxy's address.");
+inline const QString kProxyAsksForAnotherLogin = QStringLiteral(
+    "The proxy asks for a login (HTTP 407) in a way Quenmar does not answer: it offers no Basic login, so "
+    "the "
+    "login its address gives was not sent.");
 inline const QString kProxyAsksForALogin = QStringLiteral(
     "The proxy asks for a login (HTTP 407), and its address gives none. Give it in the proxy's address "
     "(http://user:password@host:port).");
@@ -32,7 +37,8 @@ inline const QString kProxyAsksForALogin = QStringLiteral(
 // the proxy the system names for it (on Linux the proxy variables: the scheme's own, https falling back to
 // http_proxy, and no_proxy), which gets a plain-http request whole and an https one as a tunnel; a proxy
 // that asks for its login gets the one its address carries, once, and one that asks again (or asks for
-// one its address does not carry) ends the transfer as kProxyRefusedLogin (kProxyAsksForALogin). A login in
+// one its address does not carry, or only in a way other than Basic) ends the transfer as kProxyRefusedLogin
+// (kProxyAsksForALogin, kProxyAsksForAnotherLogin). A login in
 // the endpoint's address is sent in Basic authentication once the endpoint asks for it (401), and from then
 // on to the endpoint's own scheme, host and port only.
 void fetch(const ModelDiscoveryRequest& request, AIProvider provider, QObject* context,

@@ -4,7 +4,6 @@
 #include "app/knowledge/views/KnowledgeReportView.h"
 #include "app/ui/Fonts.h"
 #include "app/ui/LiteralText.h"
-#include "app/ui/views/AccessibleAnnouncement.h"
 #include "app/ui/views/FocusReturn.h"
 #include "app/ui/views/SpinningIndicator.h"
 #include "app/ui/views/TabChain.h"
@@ -41,6 +40,7 @@ KnowledgeConfluenceSheetView::KnowledgeConfluenceSheetView(
     : QWidget(parent), session_(std::move(session)), dialogs_(dialogs) {
     setObjectName(QStringLiteral("confluenceSheet"));
     build();
+    exits_.emplace(*this, *messageLabel_, dialogs_);
     fill();
     session_->onChange = [view = QPointer<KnowledgeConfluenceSheetView>(this)] {
         if (view) view->sync();
@@ -110,7 +110,7 @@ void KnowledgeConfluenceSheetView::build() {
         session_->continueRun();
     });
     connect(stopButton_, &QPushButton::clicked, this, [this] {
-        escapeNote_.clear();
+        exits_->note().clear();
         session_->stop();
     });
     connect(closeButton_, &QPushButton::clicked, this, &KnowledgeConfluenceSheetView::closeSheet);
@@ -278,7 +278,7 @@ void KnowledgeConfluenceSheetView::sync() {
         focus_.release();
         spinner_->stop();
     }
-    const ui::StatusText message = escapeNote_.over(look.message);
+    const ui::StatusText message = exits_->note().over(look.message);
     messageLabel_->setStatus(message);
     messageLabel_->setVisible(!message.text.isEmpty());
     if (keptNote_->text() != look.keptNote) keptNote_->setText(look.keptNote);
@@ -308,8 +308,8 @@ void KnowledgeConfluenceSheetView::showSpaces() {
 
 void KnowledgeConfluenceSheetView::readFields() {
     // The person acts again: the session's own message comes back.
-    if (escapeNote_.isShown()) {
-        escapeNote_.clear();
+    if (exits_->note().isShown()) {
+        exits_->note().clear();
         sync();
     }
     KnowledgeConfluenceSheetModel::Fields fields;
@@ -332,21 +332,28 @@ void KnowledgeConfluenceSheetView::press(KnowledgeConfluenceSession::Activity ac
     session_->press(activity, dialogs_, this);
 }
 
+QWidget* KnowledgeConfluenceSheetView::closeButton() const {
+    return closeButton_;
+}
+
 void KnowledgeConfluenceSheetView::closeSheet() {
-    if (session_->phase().isEditing() && onClose) onClose();
+    const auto editing = [this] { return session_->phase().isEditing(); };
+    // Only the window manager's close comes here during a run (the button is off): it says why.
+    if (!editing()) {
+        escapeSheet();
+        return;
+    }
+    exits_->close(KnowledgeConfluenceSheetModel::closeQuestion(*session_), editing, [this] {
+        if (onClose) onClose();
+    });
 }
 
 void KnowledgeConfluenceSheetView::escapeSheet() {
-    const std::optional<QString> why = KnowledgeConfluenceSheetModel::whyEscapeStays(*session_);
-    if (!why) {
-        closeSheet();
-        return;
-    }
-    // Told at every press: a line that keeps its text is not told to a reader again by itself.
-    const bool again = escapeNote_.isShown() && messageLabel_->wholeText() == *why;
-    escapeNote_.cover(*why, session_->message());
-    sync();
-    if (again) ui::announceResult(*messageLabel_);
+    exits_->escape(
+        KnowledgeConfluenceSheetModel::whyEscapeStays(*session_), session_->message(), [this] { sync(); },
+        [this] {
+            if (onClose) onClose();
+        });
 }
 
 }  // namespace quenmar

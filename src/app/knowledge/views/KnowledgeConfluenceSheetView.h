@@ -6,8 +6,8 @@
 // is applied from KnowledgeConfluenceSheetModel. It never talks to the engine.
 
 #include "app/knowledge/KnowledgeConfluenceSession.h"
-#include "app/knowledge/KnowledgeSheetEscapeNote.h"
 #include "app/knowledge/core/KnowledgeConfluenceReplies.h"
+#include "app/knowledge/views/KnowledgeSheetExits.h"
 #include "app/ui/Dialogs.h"
 #include "app/ui/views/FocusReturn.h"
 
@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -45,13 +46,15 @@ public:
 
     const std::shared_ptr<KnowledgeConfluenceSession>& session() const { return session_; }
 
-    // Close (the button, the window manager's close): runs `onClose` while the session is editing; during
-    // a run it does nothing.
+    // Close (the button, the window manager's close): runs `onClose` while the session is editing, asking
+    // first over what was typed and not taken; during a run the message line says why the sheet stays.
     void closeSheet();
     // Escape: closes as Close does only where nothing is lost (no run going, nothing typed and not taken);
     // otherwise the message line says why the sheet stays, told at every press.
     void escapeSheet();
     std::function<void()> onClose;
+    // The Close button, which the sheet's window keeps at its foot.
+    QWidget* closeButton() const;
 
 private:
     void build();
@@ -92,7 +95,7 @@ private:
     QList<QCheckBox*> spaceBoxes_;
     QList<KnowledgeConfluenceSpace> shownSpaces_;
     ui::FocusReturn focus_;
-    KnowledgeSheetEscapeNote escapeNote_;
+    std::optional<KnowledgeSheetExits> exits_;
 };
 
 }  // namespace quenmar

@@ -84,9 +84,19 @@ std::optional<QStringList> chooseVersions(const RunAlertBox& run, const QStringL
     });
 }
 
-std::optional<KnowledgeStoreForm> centralStore(const RunAlertBox& run) {
+std::optional<KnowledgeStoreForm> centralStore(const RunAlertBox& run, Q::StoreSheetValues& draft) {
+    ui::AlertBox box(Q::centralStore());
     auto* sheet = new StoreSheet;
-    return askWith<KnowledgeStoreForm>(run, Q::centralStore(), sheet, [sheet] { return sheet->form(); });
+    sheet->setValues(draft);
+    box.setAccessory(sheet);
+    // The keyboard starts in the form, and Return there adds nothing half typed: Add is pressed as a button.
+    box.setReturnAnswersNoButton();
+    box.setFirstFocus(sheet->firstField());
+    const ui::AlertAnswer answer = run(box);
+    // Whichever way it ended, what was typed is kept for the next question.
+    draft = sheet->values();
+    if (answer != 0) return std::nullopt;
+    return sheet->form();
 }
 
 std::optional<bool> confirmDocumentUpdate(const RunAlertBox& run, const QString& name,
@@ -124,9 +134,9 @@ ui::AlertAnswer runAlertBoxModally(ui::AlertBox& box) {
 KnowledgeDialogs realKnowledgeDialogs(ui::Dialogs& dialogs, RunAlertBox run) {
     const auto confirm = [&dialogs](const ui::Alert& alert) { return dialogs.runAlert(alert) == 0; };
     KnowledgeDialogs real;
-    real.website = [](std::shared_ptr<KnowledgeWebsiteSession> session, QObject* parent,
-                      std::function<void()> close) {
-        KnowledgeWebsiteSheet::present(session, widgetOf(parent), std::move(close));
+    real.website = [&dialogs](std::shared_ptr<KnowledgeWebsiteSession> session, QObject* parent,
+                              std::function<void()> close) {
+        KnowledgeWebsiteSheet::present(session, widgetOf(parent), dialogs, std::move(close));
     };
     real.confluence = [&dialogs](std::shared_ptr<KnowledgeConfluenceSession> session, QObject* parent,
                                  std::function<void()> close) {
@@ -147,7 +157,7 @@ KnowledgeDialogs realKnowledgeDialogs(ui::Dialogs& dialogs, RunAlertBox run) {
         return askName(run, initial, title, message);
     };
     real.chooseVersions = [run](const QStringList& existing) { return chooseVersions(run, existing); };
-    real.centralStore = [run] { return centralStore(run); };
+    real.centralStore = [run](Q::StoreSheetValues& draft) { return centralStore(run, draft); };
     real.confirmDocumentUpdate = [run](const QString& name, const KnowledgeDocumentRoots& roots,
                                        bool removable) {
         return confirmDocumentUpdate(run, name, roots, removable);

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -32,7 +33,11 @@ KnowledgeSheetWindow::KnowledgeSheetWindow(QWidget* content, const QString& titl
     content->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     layout->addWidget(scroll_);
+    foot_ = new QHBoxLayout;
+    foot_->addStretch(1);
+    layout->addLayout(foot_);
     // A control Tab reaches is brought into sight whole where it fits, not only its text cursor (which is
     // all a scroll area shows of a report view).
     connect(qApp, &QApplication::focusChanged, scroll_, [scroll = scroll_](QWidget*, QWidget* now) {
@@ -62,9 +67,26 @@ void KnowledgeSheetWindow::present() {
     ui::fitIntoScreen(*this, ui::Placement::overParent);
 }
 
+void KnowledgeSheetWindow::keepAtFoot(QWidget* button) {
+    if (!button) return;
+    // The content's side margins, and as much below; the content's own bottom margin stands above it.
+    const int inset = ui::scaled(20);
+    foot_->setContentsMargins(inset, 0, inset, ui::scaled(16));
+    foot_->addWidget(button);
+    fit(false);
+}
+
 void KnowledgeSheetWindow::dismiss() {
     dismissing_ = true;
     close();
+    // The keyboard goes back to the window the sheet was on, where the person goes on: a window manager may
+    // hand it to none of ours once the sheet has gone (without one it goes back by itself, to the control
+    // that had it, and is left there).
+    if (QWidget* over = parentWidget() ? parentWidget()->window() : nullptr) {
+        QTimer::singleShot(0, over, [over] {
+            if (over->isVisible() && !QApplication::activeWindow()) over->activateWindow();
+        });
+    }
 }
 
 void KnowledgeSheetWindow::reject() {
@@ -105,8 +127,11 @@ void KnowledgeSheetWindow::fit(bool growOnly) {
     // Where the screen is too narrow (a very large font), the content scrolls sideways under a bar of its
     // own.
     const int sideways = width > room.width() ? scroll_->horizontalScrollBar()->sizeHint().height() : 0;
+    // The foot (Close) stands below what scrolls.
+    const int foot = foot_->count() > 1 ? foot_->sizeHint().height() : 0;
     const int wanted =
-        std::max(least, wraps ? stack->totalHeightForWidth(width) : content->sizeHint().height()) + sideways;
+        std::max(least, wraps ? stack->totalHeightForWidth(width) : content->sizeHint().height()) + sideways +
+        foot;
     // Where the screen is too short, the content scrolls under a scroll bar of its own.
     const int bar = wanted > room.height() ? scroll_->verticalScrollBar()->sizeHint().width() : 0;
     setFixedWidth(std::min(width + bar, room.width()));

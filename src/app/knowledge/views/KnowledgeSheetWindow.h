@@ -3,15 +3,18 @@
 // The window of a knowledge sheet (website, Confluence): a window-modal dialog on the settings window, or
 // an active window of its own without one, with a title and no close control. Escape and the window
 // manager's close do not close it: the window manager's close asks, through onCloseRequest, as the sheet's
-// Close button does, and Escape through onEscape; the sheet decides (Close refuses while work is under
-// way, Escape also while what was typed is not taken, and says why). dismiss() closes it for good.
+// Close button does, and Escape through onEscape; the sheet decides (KnowledgeSheetExits). dismiss()
+// closes it for good.
 //
 // It opens centred over the settings window, within the free area of the screen: as tall as its content
 // needs while the screen has the room, and scrolling its content where it has not (a short screen, a
 // large font) in a settings page's frame, which keeps the answer to a press (the sheet's message) in sight.
+// The content's Close stands at the window's foot, below what scrolls, always in sight.
 
 #include <QDialog>
 #include <QPointer>
+
+class QHBoxLayout;
 
 #include <functional>
 #include <memory>
@@ -49,14 +52,18 @@ public:
         };
         window->onCloseRequest = [content] { content->closeSheet(); };
         window->onEscape = [content] { content->escapeSheet(); };
+        window->keepAtFoot(content->closeButton());
         window->present();
         return window;
     }
 
     // Shows it as a sheet on the parent's window, or as an active window of its own.
     void present();
-    // Closes the window; it is deleted once control returns to the event loop.
+    // Closes the window, the keyboard back on the window it was on; it is deleted once control returns to
+    // the event loop.
     void dismiss();
+    // Moves `button` out of the content to the window's foot, on the right, below what scrolls.
+    void keepAtFoot(QWidget* button);
 
     void reject() override;
 
@@ -72,6 +79,7 @@ private:
     void fit(bool growOnly);
 
     ui::SettingsScrollContent* scroll_;
+    QHBoxLayout* foot_;
     bool dismissing_ = false;
 };
 

@@ -7,8 +7,8 @@
 namespace quenmar::KnowledgeWebsiteSheet {
 
 KnowledgeSheetWindow* present(const std::shared_ptr<KnowledgeWebsiteSession>& session, QWidget* parent,
-                              std::function<void()> onClose) {
-    return KnowledgeSheetWindow::open(new KnowledgeWebsiteSheetView(session), session,
+                              ui::Dialogs& dialogs, std::function<void()> onClose) {
+    return KnowledgeSheetWindow::open(new KnowledgeWebsiteSheetView(session, dialogs), session,
                                       KnowledgeWebsiteSheetModel::layout(session->kind()).windowTitle, parent,
                                       std::move(onClose));
 }

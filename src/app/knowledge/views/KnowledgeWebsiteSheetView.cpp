@@ -3,7 +3,6 @@
 #include "app/knowledge/views/KnowledgeReportView.h"
 #include "app/ui/Fonts.h"
 #include "app/ui/LiteralText.h"
-#include "app/ui/views/AccessibleAnnouncement.h"
 #include "app/ui/views/FocusReturn.h"
 #include "app/ui/views/SpinningIndicator.h"
 #include "app/ui/views/TabChain.h"
@@ -55,11 +54,12 @@ QLabel* note(const QString& objectName, QWidget* parent) {
 }  // namespace
 
 KnowledgeWebsiteSheetView::KnowledgeWebsiteSheetView(std::shared_ptr<KnowledgeWebsiteSession> session,
-                                                     QWidget* parent)
+                                                     ui::Dialogs& dialogs, QWidget* parent)
     : QWidget(parent),
       session_(std::move(session)),
       layout_(KnowledgeWebsiteSheetModel::layout(session_->kind())) {
     build();
+    exits_.emplace(*this, *messageLabel_, dialogs);
     fill();
     session_->onChange = [view = QPointer<KnowledgeWebsiteSheetView>(this)] {
         if (view) view->sync();
@@ -144,7 +144,7 @@ void KnowledgeWebsiteSheetView::build() {
         session_->saveSettings();
     });
     connect(stopButton_, &QPushButton::clicked, this, [this] {
-        escapeNote_.clear();
+        exits_->note().clear();
         session_->stop();
     });
     connect(closeButton_, &QPushButton::clicked, this, [this] { closeSheet(); });
@@ -241,28 +241,37 @@ KnowledgeWebsiteSheetModel::Fields KnowledgeWebsiteSheetView::fields() const {
 
 void KnowledgeWebsiteSheetView::readFields() {
     // The person acts again: the session's own message comes back.
-    if (escapeNote_.isShown()) {
-        escapeNote_.clear();
+    if (exits_->note().isShown()) {
+        exits_->note().clear();
         sync();
     }
     session_->replaceForm(KnowledgeWebsiteSheetModel::readFields(*session_, fields()));
 }
 
+QWidget* KnowledgeWebsiteSheetView::closeButton() const {
+    return closeButton_;
+}
+
 void KnowledgeWebsiteSheetView::closeSheet() {
-    if (session_->phase().is(KnowledgeWebsiteSession::Phase::Case::editing) && onClose) onClose();
+    const auto editing = [this] {
+        return session_->phase().is(KnowledgeWebsiteSession::Phase::Case::editing);
+    };
+    // Only the window manager's close comes here while the sheet is busy (the button is off): it says why.
+    if (!editing()) {
+        escapeSheet();
+        return;
+    }
+    exits_->close(KnowledgeWebsiteSheetModel::closeQuestion(*session_), editing, [this] {
+        if (onClose) onClose();
+    });
 }
 
 void KnowledgeWebsiteSheetView::escapeSheet() {
-    const std::optional<QString> why = KnowledgeWebsiteSheetModel::whyEscapeStays(*session_);
-    if (!why) {
-        closeSheet();
-        return;
-    }
-    // Told at every press: a line that keeps its text is not told to a reader again by itself.
-    const bool again = escapeNote_.isShown() && messageLabel_->wholeText() == *why;
-    escapeNote_.cover(*why, session_->message());
-    sync();
-    if (again) ui::announceResult(*messageLabel_);
+    exits_->escape(
+        KnowledgeWebsiteSheetModel::whyEscapeStays(*session_), session_->message(), [this] { sync(); },
+        [this] {
+            if (onClose) onClose();
+        });
 }
 
 void KnowledgeWebsiteSheetView::sync() {
@@ -296,7 +305,7 @@ void KnowledgeWebsiteSheetView::sync() {
     }
     if (embeddingNote_->text() != look.embeddingNote) embeddingNote_->setText(look.embeddingNote);
     embeddingNote_->setVisible(!look.embeddingNote.isEmpty());
-    const ui::StatusText message = escapeNote_.over(look.message);
+    const ui::StatusText message = exits_->note().over(look.message);
     messageLabel_->setStatus(message);
     messageLabel_->setVisible(!message.text.isEmpty());
     output_->showReport(look.outputProgress, look.outputReports);

@@ -4,15 +4,16 @@
 // the session's message line and its report. It holds no state beyond its controls: every decision is
 // the session's and the sheet model's, and the view redraws itself whenever the session changes.
 
-#include "app/knowledge/KnowledgeSheetEscapeNote.h"
 #include "app/knowledge/KnowledgeWebsiteSession.h"
 #include "app/knowledge/KnowledgeWebsiteSheetModel.h"
+#include "app/knowledge/views/KnowledgeSheetExits.h"
 #include "app/ui/views/FocusReturn.h"
 
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -32,15 +33,20 @@ class KnowledgeWebsiteSheetView final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit KnowledgeWebsiteSheetView(std::shared_ptr<KnowledgeWebsiteSession> session,
-                                       QWidget* parent = nullptr);
+    // The question before what was typed is discarded is asked through `dialogs`, as a sheet on this
+    // view's window.
+    KnowledgeWebsiteSheetView(std::shared_ptr<KnowledgeWebsiteSession> session, ui::Dialogs& dialogs,
+                              QWidget* parent = nullptr);
     ~KnowledgeWebsiteSheetView() override;
 
     const std::shared_ptr<KnowledgeWebsiteSession>& session() const { return session_; }
 
-    // Set by the presenter: what Close does. Close works only while the session is editing.
+    // Set by the presenter: what closing does. The sheet closes only while the session is editing.
     std::function<void()> onClose;
-    // The Close button's action; also what the window manager's close does.
+    // The Close button, which the sheet's window keeps at its foot.
+    QWidget* closeButton() const;
+    // The Close button's action; also what the window manager's close does: over what was typed and not
+    // taken it asks first; while a run or a save is going the message line says why the sheet stays.
     void closeSheet();
     // Escape: closes as Close does only where nothing is lost (no run or save going, nothing typed and not
     // taken); otherwise the message line says why the sheet stays, told at every press.
@@ -78,7 +84,7 @@ private:
     ui::StatusLine* messageLabel_;
     KnowledgeReportView* output_;
     ui::FocusReturn focus_;
-    KnowledgeSheetEscapeNote escapeNote_;
+    std::optional<KnowledgeSheetExits> exits_;
 };
 
 }  // namespace quenmar

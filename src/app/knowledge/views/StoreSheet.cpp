@@ -57,6 +57,18 @@ StoreSheet::StoreSheet(QWidget* parent) : QWidget(parent) {
     }
 }
 
+void StoreSheet::setValues(const KnowledgeQuestions::StoreSheetValues& values) {
+    const QString texts[] = {values.name,     values.host, values.port,
+                             values.database, values.user, values.password};
+    for (int row = 0; row < fields_.size() && row < int(std::size(texts)); ++row)
+        fields_[row]->setText(texts[row]);
+    if (ssl_ && ssl_->findText(values.sslMode) >= 0) ssl_->setCurrentText(values.sslMode);
+}
+
+QWidget* StoreSheet::firstField() const {
+    return fields_.value(0);
+}
+
 KnowledgeQuestions::StoreSheetValues StoreSheet::values() const {
     const auto text = [this](int row) { return row < fields_.size() ? fields_[row]->text() : QString(); };
     KnowledgeQuestions::StoreSheetValues values;

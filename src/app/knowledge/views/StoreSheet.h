@@ -22,6 +22,10 @@ public:
     explicit StoreSheet(QWidget* parent = nullptr);
 
     KnowledgeQuestions::StoreSheetValues values() const;
+    // Puts back what an earlier sheet held (an SSL mode it does not offer leaves the choice as it is).
+    void setValues(const KnowledgeQuestions::StoreSheetValues& values);
+    // The first field: where the keyboard starts.
+    QWidget* firstField() const;
     // The values now in the controls, read as the answer of "Add".
     KnowledgeStoreForm form() const { return KnowledgeQuestions::storeForm(values()); }
 

@@ -86,12 +86,13 @@ constexpr int kPoolWorkWaitMilliseconds = 3000;
 
 int main(int argc, char** argv) {
     StartupTimeline::mark("main");
+    platform::keepApplicationLoopOffGlib();
     QApplication application(argc, argv);
     StartupTimeline::mark("QApplication constructed");
     // Connected first, so it runs first as the event loop ends: the threads stopped and joined there (the
-    // engines', the conversations') may be waiting for this one, which takes nothing from them any more.
+    // engines', the conversations') may be waiting for an accessibility call, which is made no more.
     QObject::connect(&application, &QCoreApplication::aboutToQuit, [] {
-        platform::stopApplicationThreadCalls();
+        platform::stopAccessibilityCalls();
         MacOSAccessibilityAdapter::programEnds();
     });
     const int status = runProgram(application);

@@ -6,6 +6,7 @@
 #include "app/ui/LiteralText.h"
 #include "app/ui/TextMeasurer.h"
 #include "app/ui/views/AccessibleWindowRole.h"
+#include "app/ui/views/AlertBox.h"
 
 #include <QAbstractButton>
 #include <QCursor>
@@ -332,6 +333,8 @@ void RewritePanel::present() {
     raise();
     activateWindow();
     setFocus(Qt::ActiveWindowFocusReason);
+    // A question of ours open meanwhile (Quit's, the second hot key's) stays above the panel.
+    ui::AlertBox::raiseShownAlerts();
 }
 
 void RewritePanel::orderOut() {

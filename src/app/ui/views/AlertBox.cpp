@@ -5,12 +5,16 @@
 #include "app/ui/LiteralText.h"
 #include "app/ui/views/WindowFit.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextDocument>
+#include <QWindow>
+
+#include <utility>
 
 namespace quenmar::ui {
 
@@ -46,6 +50,9 @@ AlertBox::AlertBox(const Alert& alert, QWidget* parent) : QMessageBox(parent) {
     setText(QStringLiteral("<b>%1</b>")
                 .arg(alert.title.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br>"))));
     if (!alert.text.isEmpty()) setInformativeText(Qt::convertFromPlainText(alert.text, Qt::WhiteSpaceNormal));
+    // The title bar names the alert by its own title, on one line (the program's name alone says nothing of
+    // which question waits).
+    setWindowTitle(alert.title.simplified());
     // A reader is told the texts as typed: without these it reads the markup above, tags and all.
     setAccessibleName(alert.title);
     setAccessibleDescription(alert.text);
@@ -95,8 +102,42 @@ void AlertBox::setAccessory(QWidget* accessory) {
     accessory_ = accessory;
 }
 
+void AlertBox::setVisible(bool visible) {
+    // A window that keeps its place above the others (ours: the rewrite panel) would cover an ordinary one,
+    // whatever the order they came in, under a window manager and without one: the alert joins it there,
+    // before it is shown (a flag changed later hides the window). Shown last, it stands above.
+    if (visible && !isVisible() && !windowFlags().testFlag(Qt::WindowStaysOnTopHint) &&
+        floatingWindowShown(*this))
+        setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    QMessageBox::setVisible(visible);
+    if (visible) raise();
+}
+
+void AlertBox::raiseShownAlerts() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* alert = qobject_cast<AlertBox*>(window);
+        if (!alert || !alert->isVisible()) continue;
+        // One shown before the floating window came joins it above the others through its platform window:
+        // the widget's own flag, changed on a shown dialog, would hide it and so end its modal run.
+        if (QWindow* handle = alert->windowHandle();
+            handle && !handle->flags().testFlag(Qt::WindowStaysOnTopHint))
+            handle->setFlag(Qt::WindowStaysOnTopHint, true);
+        alert->raise();
+    }
+}
+
+void AlertBox::setReturnAnswersNoButton() {
+    noDefaultButton_ = true;
+    for (QPushButton* button : std::as_const(buttons_)) button->setDefault(false);
+}
+
 void AlertBox::showEvent(QShowEvent* event) {
     QMessageBox::showEvent(event);
+    // The button box made its first accepting button the default as it showed.
+    if (noDefaultButton_)
+        for (QPushButton* button : std::as_const(buttons_)) button->setDefault(false);
+    // After the box and its buttons have placed the focus on the default button as they showed.
+    if (firstFocus_) firstFocus_->setFocus(Qt::OtherFocusReason);
     // Sized now: whole on its screen, and off a floating window of ours that would cover it (without a
     // window manager nothing keeps the one shown last on top).
     fitIntoScreen(*this, Placement::kept);

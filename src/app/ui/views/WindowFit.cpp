@@ -60,6 +60,10 @@ bool clearOf(const QRect& frame, const QList<QRect>& others) {
 
 }  // namespace
 
+bool floatingWindowShown(const QWidget& window) {
+    return !floatingFrames(window).isEmpty();
+}
+
 void keepClearOfFloatingWindows(QWidget& window) {
     const QScreen* screen = window.screen();
     if (!screen) screen = QGuiApplication::primaryScreen();

@@ -26,6 +26,8 @@ void fitIntoScreen(QWidget& window, Placement placement);
 // the others (the rewrite panel), as little as it takes: an alert is then whole in sight whatever keeps
 // its place on top. Where no place is clear of them all, the window stays where it is.
 void keepClearOfFloatingWindows(QWidget& window);
+// Whether a window of the program other than `window` that floats above the others is shown.
+bool floatingWindowShown(const QWidget& window);
 
 // Fits the window again (Placement::kept) whenever it is shown, grows, or the window manager's frame around
 // it changes (its first framing among them: a window sized to the free area before it had a frame would

@@ -1,25 +1,47 @@
 // quenmar-clipboard-keeper: keeps serving clipboard contents after the program that put them there ended
-// (see ClipboardKeeper.h). Started by that program with the exiting owner's window as its argument and the
-// contents on its standard input; ends when someone else takes the clipboard or the X session ends. Where
-// it is handed later contents too (a rewrite a busy program may still paste, then the person's own
-// clipboard), it serves the first until their time is up and then, unless someone copied meanwhile, puts
-// the later ones in their place. A clipboard manager that took the first contents over (the window named as
-// the second argument, or anyone later) and still offers exactly their text has copied nothing of its own:
-// the later contents take its place too.
+// (see ClipboardKeeper.h). Started by that program with the exiting owner's window (and the window of a
+// clipboard manager holding a copy of what it left, where one does) as its arguments and the hand-over on its
+// standard input. It goes through up to three phases:
+//
+//   - serving: a rewrite a busy program may still paste stays on the clipboard (or a clipboard manager's copy
+//     of it), and another process of ours that asks is told that its paste is still awaited, until its time
+//     is up; then the person's contents take its place;
+//   - watching: for a while, a change nobody's hand made that is ours (the target's, or one holding what we
+//     put there or asked for: a clipboard manager late to take a copy of ours over, a program answering a
+//     copy key of ours late) is put right, until another process of ours begins an operation (it asks for
+//     the person's contents first, as of any process of ours: nothing is held in their place any more);
+//   - keeping: the person's contents are served until anyone else takes the clipboard.
+//
+// Whose a change is, is told as in the programs (platform::PasteboardOwnerChange): a change the person's hand
+// made (a key press or a click reached its program) is theirs, and ends everything at once; nothing of ours
+// is put over it. A change nobody's hand made that is not ours is someone else's doing, and is left alone as
+// theirs is. The person's hand is watched from the start, and the programs it reached before (since the
+// operation began) come with the hand-over.
+//
+// Ending signals (TERM, INT, HUP, QUIT, ALRM; one ignored when the keeper started stays ignored) end it as they
+// end the programs: an awaited paste still gets the rewrite until its time is up, the person's contents then
+// take its place, and are handed to a clipboard manager where one runs (the freedesktop clipboard-manager
+// convention); where none does, the keeper says so on its standard error before it ends. A second signal ends
+// it at once, with the same word.
 #include "platform/linux/ClipboardContents.h"
+#include "platform/linux/PersonsHand.h"
 #include "platform/linux/X11SelectionServer.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -27,6 +49,14 @@
 using namespace quenmar::platform::x11;
 
 namespace {
+
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGALRM};
+// How long a clipboard manager may take to save the contents when the keeper ends, and how long one that
+// takes every copy over may take to take them.
+constexpr double kManagerWaitMs = 2000;
+constexpr double kTakeoverWaitMs = 1000;
+// The bytes of the answer that an awaited paste of ours gives another process of ours (ClipboardHold's).
+const Bytes kAwaitedAnswer = {0x51, 0x48, 0x57, 0x31};
 
 int ignoreErrors(Display*, XErrorEvent*) {
     return 0;
@@ -62,7 +92,7 @@ double monotonicMs() {
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
-// The plain text of the first contents, which a clipboard manager's copy of them offers unchanged.
+// The plain text of contents, where they have one.
 std::optional<Bytes> textOf(const ClipboardContents& contents) {
     for (const auto& [type, bytes] : contents.data) {
         if (type == kUtf8TextType || type == kPlainTextType) return bytes;
@@ -70,50 +100,322 @@ std::optional<Bytes> textOf(const ClipboardContents& contents) {
     return std::nullopt;
 }
 
-// Whether the clipboard's owner now offers something else than `text` as its plain text. Only a whole
-// answer other than `text` is; an owner that does not answer within a second, or answers in pieces, has
-// not been seen to copy anything of its own.
-bool offersOtherText(Display* d, Window w, Atom clipboard, const Bytes& text) {
-    if (XGetSelectionOwner(d, clipboard) == None) return false;  // whoever held the copy went away
-    const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
-    const Atom property = XInternAtom(d, "_QUENMAR_KEEPER_LOOK", False);
-    const Atom incr = XInternAtom(d, "INCR", False);
-    XDeleteProperty(d, w, property);
-    XConvertSelection(d, clipboard, utf8, property, w, CurrentTime);
-    XFlush(d);
-    const double until = monotonicMs() + 1000;
-    XEvent event;
-    while (!XCheckTypedWindowEvent(d, w, SelectionNotify, &event)) {
-        const double left = until - monotonicMs();
-        if (left <= 0) return false;
-        pollfd p{ConnectionNumber(d), POLLIN, 0};
-        ::poll(&p, 1, int(std::ceil(left)));
-        XSync(d, False);
+// The ending signals, read from a descriptor instead of handled; one ignored at start stays ignored.
+int endingSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int s : kEndingSignals) {
+        struct sigaction current = {};
+        if (::sigaction(s, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) sigaddset(&set, s);
     }
-    if (event.xselection.property == None) return true;  // it offers no text: not the rewrite
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    const long longest = long(text.size() / 4 + 2);
-    bool other = false;
-    if (XGetWindowProperty(d, w, property, 0, longest, True, AnyPropertyType, &type, &format, &items, &after,
-                           &data) == Success &&
-        type != incr) {
-        other =
-            format != 8 || after > 0 || !data || !std::equal(text.begin(), text.end(), data, data + items);
-    }
-    if (data) XFree(data);
-    return other;
+    ::sigprocmask(SIG_BLOCK, &set, nullptr);
+    return ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
 }
 
-Time serverTime(Display* d, Window w) {
-    XChangeProperty(d, w, XInternAtom(d, "_QUENMAR_CLIPBOARD_TIME", False), XA_STRING, 8, PropModeAppend,
-                    nullptr, 0);
-    XEvent event;
-    XWindowEvent(d, w, PropertyChangeMask, &event);
-    return event.xproperty.time;
-}
+class Keeper {
+public:
+    Keeper(Display* d, KeeperHandOver handOver)
+        : d_(d),
+          w_(makeWindow(d)),
+          clipboard_(XInternAtom(d, "CLIPBOARD", False)),
+          hold_(XInternAtom(d, "_QUENMAR_CLIPBOARD_HOLD", False)),
+          server_(d, w_, clipboard_),
+          holdServer_(d, w_, hold_),
+          handOver_(std::move(handOver)),
+          reached_(handOver_.reached) {}
+
+    // Takes the clipboard from `exitingOwner` (or leaves a copy nobody's hand made where it stands); false
+    // where there is nothing to do: the person copied since.
+    bool start(Window exitingOwner, Window standIn) {
+        hand_.listen(d_);
+        int eventBase = 0, errorBase = 0;
+        if (XFixesQueryExtension(d_, &eventBase, &errorBase)) {
+            xfixesEvents_ = eventBase;
+            XFixesSelectSelectionInput(d_, w_, clipboard_, XFixesSetSelectionOwnerNotifyMask);
+        }
+        const Window owner = XGetSelectionOwner(d_, clipboard_);
+        if (owner != None && owner != exitingOwner && owner != standIn && byThePerson(owner)) return false;
+        const bool ours = owner == None || owner == exitingOwner;
+        if (ours && !server_.own(serverTime(), handOver_.now, {})) return false;
+        served_ = handOver_.now;
+        if (handOver_.later) {
+            laterAt_ = monotonicMs() + double(handOver_.later->afterMs);
+            // Another process of ours asking for the person's contents is told the paste is still awaited.
+            ClipboardContents awaited;
+            awaited.data.emplace_back("application/x-quenmar-held-contents", kAwaitedAnswer);
+            holdServer_.own(serverTime(), std::move(awaited), {});
+            personsText_ = textOf(handOver_.later->contents);
+        } else {
+            person_ = std::move(handOver_.now);
+            personsText_ = textOf(person_);
+            startWatch();
+        }
+        handOver_.now = {};
+        return true;
+    }
+
+    // The person's contents it serves go to a clipboard manager too where one runs, as any program's contents
+    // do as it ends; never a rewrite still awaited, which the manager would keep for good.
+    void offerToManager() {
+        if (!handOver_.later && server_.owns()) saveToManager();
+    }
+
+    int run(int signals) {
+        while (true) {
+            while (XPending(d_) > 0) {
+                XEvent event;
+                XNextEvent(d_, &event);
+                handle(event);
+            }
+            const bool transferring = server_.transferring();
+            if (done_ && !transferring) return 0;
+            if (!done_ && handOver_.later && monotonicMs() >= laterAt_) putPersonBack();
+            if (!done_ && watchUntil_ > 0 && monotonicMs() >= watchUntil_) watchOver();
+            if (!done_ && ending_ && !handOver_.later) return finish();
+            // Flushing a transfer's chunk may have read the reader's next request already: no waiting for it.
+            if (XEventsQueued(d_, QueuedAlready) > 0) continue;
+            pollfd p[2] = {{ConnectionNumber(d_), POLLIN, 0}, {signals, POLLIN, 0}};
+            ::poll(p, signals >= 0 ? 2 : 1, nextWakeMs(transferring));
+            if (signals >= 0 && (p[1].revents & POLLIN)) {
+                signalfd_siginfo info;
+                while (::read(signals, &info, sizeof info) == sizeof info) {
+                    // A second signal: the end now, with a word where the person's contents end with us.
+                    if (ending_) return finishNow();
+                    ending_ = true;
+                }
+            }
+        }
+    }
+
+private:
+    static Window makeWindow(Display* d) {
+        XSetWindowAttributes attributes{};
+        attributes.event_mask = PropertyChangeMask;
+        return XCreateWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
+                             CopyFromParent, CWEventMask, &attributes);
+    }
+
+    Time serverTime() {
+        XChangeProperty(d_, w_, XInternAtom(d_, "_QUENMAR_CLIPBOARD_TIME", False), XA_STRING, 8, PropModeAppend,
+                        nullptr, 0);
+        XEvent event;
+        XWindowEvent(d_, w_, PropertyChangeMask, &event);
+        return event.xproperty.time;
+    }
+
+    bool byThePerson(Window owner) {
+        const XClient client = clientOfWindow(d_, owner);
+        if (!hand_.listening()) return true;
+        return std::any_of(reached_.cbegin(), reached_.cend(),
+                           [&](const XClient& pressed) { return sameProgram(pressed, client); });
+    }
+
+    void handle(XEvent& event) {
+        if (const auto reached = hand_.press(event)) {
+            reached_.push_back(*reached);
+        } else if (xfixesEvents_ && event.type == xfixesEvents_ + XFixesSelectionNotify) {
+            const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
+            if (notify.selection == clipboard_ && notify.owner != w_ && notify.owner != None)
+                changed(notify.owner);
+        } else if (event.type == SelectionNotify && event.xselection.requestor == w_ &&
+                   event.xselection.selection == XInternAtom(d_, "CLIPBOARD_MANAGER", False)) {
+            managerAnswered_ = true;
+        } else if (!server_.handle(event)) {
+            holdServer_.handle(event);
+        }
+    }
+
+    // Someone else took the clipboard.
+    void changed(Window owner) {
+        // The person's copy: theirs stays, and nothing of ours comes over it.
+        if (byThePerson(owner)) return stop();
+        // Once only keeping, whoever took the clipboard keeps it.
+        if (!handOver_.later && watchUntil_ == 0) return stop();
+        // Nobody's hand made it. The rewrite taken over stands for it while it is served; anything else of
+        // ours (the target's, a copy of what it copied for a read) gives way to it then, and to the person's
+        // contents while watching. Someone else's doing is left alone as the person's copy is.
+        const Whose whose = whoseIs(owner);
+        if (whose == Whose::someoneElses) return stop();
+        if (!handOver_.later) return ownPerson();
+        if (whose != Whose::rewrite) server_.own(serverTime(), served_, {});
+    }
+
+    enum class Whose { rewrite, ours, someoneElses };
+    // Whose a change nobody's hand made is: the rewrite served (a copy of it), something else of ours (the
+    // target's, or what we put there or asked for, not the person's own text), or someone else's. An owner
+    // that does not answer within a second holds nothing known to be ours.
+    Whose whoseIs(Window owner) {
+        const auto text = ownersText();
+        const auto rewrite = textOf(served_);
+        if (handOver_.later && text && rewrite && *text == *rewrite) return Whose::rewrite;
+        const XClient client = clientOfWindow(d_, owner);
+        if (handOver_.target > 0 && client.pid > 0 && sameProgram({0, handOver_.target}, client))
+            return Whose::ours;
+        if (!text || (personsText_ && *text == *personsText_)) return Whose::someoneElses;
+        const bool ours = std::find(handOver_.ours.cbegin(), handOver_.ours.cend(), *text) != handOver_.ours.cend();
+        return ours ? Whose::ours : Whose::someoneElses;
+    }
+
+    void stop() {
+        handOver_.later.reset();
+        holdServer_.release();
+        watchUntil_ = 0;
+        done_ = true;
+    }
+
+    void putPersonBack() {
+        ClipboardContents person = std::move(handOver_.later->contents);
+        handOver_.later.reset();
+        if (person.empty()) {
+            // Private contents never leave the program that had them: the clipboard is left to nobody.
+            if (server_.owns()) {
+                server_.release();
+            } else {
+                XSetSelectionOwner(d_, clipboard_, None, serverTime());
+            }
+        } else {
+            person_ = std::move(person);
+            ownPerson();
+        }
+        XSync(d_, False);
+        startWatch();
+    }
+
+    void ownPerson() { server_.own(serverTime(), person_, {}); }
+
+    void startWatch() {
+        watchUntil_ = handOver_.watchMs > 0 ? monotonicMs() + double(handOver_.watchMs) : 0;
+        if (watchUntil_ == 0) return watchOver();
+        // Another process of ours that begins an operation asks here first and is given the person's contents
+        // (whatever a clipboard manager does with the clipboard meanwhile); the watch ends then, so that
+        // nothing is put over what that operation does.
+        ClipboardContents held;
+        held.data.emplace_back("application/x-quenmar-held-contents", encodeHeldContents(person_));
+        holdServer_.own(serverTime(), std::move(held), {}, [this](Window, const std::string&) {
+            if (watchUntil_ > 0) watchOver();
+        });
+    }
+
+    void watchOver() {
+        watchUntil_ = 0;
+        holdServer_.release();
+        if (!server_.owns()) done_ = true;
+    }
+
+    int nextWakeMs(bool transferring) const {
+        double wake = transferring || ending_ ? 1000 : -1;
+        for (const double at : {handOver_.later ? laterAt_ : 0.0, watchUntil_}) {
+            if (at <= 0) continue;
+            const double left = std::max(0.0, at - monotonicMs());
+            wake = wake < 0 ? left : std::min(wake, left);
+        }
+        return wake < 0 ? -1 : int(std::ceil(wake));
+    }
+
+    // The clipboard owner's plain text, where it answers with one whole (within a second, in one piece).
+    std::optional<Bytes> ownersText() {
+        if (XGetSelectionOwner(d_, clipboard_) == None) return std::nullopt;
+        const Atom property = XInternAtom(d_, "_QUENMAR_KEEPER_LOOK", False);
+        XDeleteProperty(d_, w_, property);
+        XConvertSelection(d_, clipboard_, XInternAtom(d_, "UTF8_STRING", False), property, w_, CurrentTime);
+        XFlush(d_);
+        const double until = monotonicMs() + 1000;
+        XEvent event;
+        while (!XCheckTypedWindowEvent(d_, w_, SelectionNotify, &event)) {
+            // Other programs' requests (another process of ours asking for the person's contents among them)
+            // are answered meanwhile.
+            XEvent request;
+            while (XCheckTypedEvent(d_, SelectionRequest, &request)) {
+                if (!server_.handle(request)) holdServer_.handle(request);
+            }
+            const double left = until - monotonicMs();
+            if (left <= 0) return std::nullopt;
+            pollfd p{ConnectionNumber(d_), POLLIN, 0};
+            ::poll(&p, 1, int(std::ceil(std::min(left, 50.0))));
+            XSync(d_, False);
+        }
+        if (event.xselection.property == None) return std::nullopt;  // it offers no text
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::optional<Bytes> text;
+        if (XGetWindowProperty(d_, w_, property, 0, 1 << 20, True, AnyPropertyType, &type, &format, &items, &after,
+                               &data) == Success &&
+            type != XInternAtom(d_, "INCR", False) && format == 8 && after == 0 && data)
+            text = Bytes(data, data + items);
+        if (data) XFree(data);
+        return text;
+    }
+
+    // An ending signal came and nothing is awaited any more: the person's contents go to a clipboard
+    // manager where one runs; else they end here, said on standard error.
+    int finish() {
+        if (!server_.owns() || saveToManager()) return 0;
+        // A clipboard manager that takes every copy over rather than answering the convention takes them now
+        // (it reads them first): a moment for it, then the word.
+        const double until = monotonicMs() + kTakeoverWaitMs;
+        while (server_.owns() && monotonicMs() < until) {
+            while (XPending(d_) > 0) {
+                XEvent event;
+                XNextEvent(d_, &event);
+                handle(event);
+            }
+            pollfd p{ConnectionNumber(d_), POLLIN, 0};
+            ::poll(&p, 1, int(std::ceil(std::max(0.0, until - monotonicMs()))));
+        }
+        return finishNow();
+    }
+
+    int finishNow() {
+        if (server_.owns())
+            std::fputs("quenmar-clipboard-keeper: ended by a signal with no clipboard manager running to keep "
+                       "the clipboard: its contents end here.\n",
+                       stderr);
+        return 0;
+    }
+
+    // The freedesktop clipboard-manager convention: asks the manager to copy our contents (SAVE_TARGETS),
+    // serving its requests meanwhile; whether it answered.
+    bool saveToManager() {
+        const Atom manager = XInternAtom(d_, "CLIPBOARD_MANAGER", False);
+        if (XGetSelectionOwner(d_, manager) == None) return false;
+        managerAnswered_ = false;
+        XConvertSelection(d_, manager, XInternAtom(d_, "SAVE_TARGETS", False), None, w_, server_.ownedSince());
+        XFlush(d_);
+        const double until = monotonicMs() + kManagerWaitMs;
+        while (!managerAnswered_) {
+            while (XPending(d_) > 0 && !managerAnswered_) {
+                XEvent event;
+                XNextEvent(d_, &event);
+                handle(event);
+            }
+            const double left = until - monotonicMs();
+            if (managerAnswered_ || left <= 0) break;
+            pollfd p{ConnectionNumber(d_), POLLIN, 0};
+            ::poll(&p, 1, int(std::ceil(left)));
+        }
+        return managerAnswered_;
+    }
+
+    Display* d_;
+    Window w_;
+    Atom clipboard_, hold_;
+    SelectionServer server_;
+    SelectionServer holdServer_;
+    KeeperHandOver handOver_;
+    PersonsHand hand_;
+    std::vector<XClient> reached_;
+    int xfixesEvents_ = 0;
+    ClipboardContents person_;
+    ClipboardContents served_;  // what was handed over to stand there now (the rewrite)
+    std::optional<Bytes> personsText_;
+    double laterAt_ = 0;
+    double watchUntil_ = 0;
+    bool done_ = false;
+    bool ending_ = false;
+    bool managerAnswered_ = false;
+};
 
 }  // namespace
 
@@ -123,88 +425,23 @@ int main(int argc, char** argv) {
     if (child < 0) return 1;
     if (child > 0) _exit(0);
 
+    const int signals = endingSignals();
+    // Its one line on standard error may go to a pipe nobody reads any more (the bridge's): an error, never
+    // the keeper's end.
+    std::signal(SIGPIPE, SIG_IGN);
     const Window exitingOwner = argc > 1 ? Window(std::strtoul(argv[1], nullptr, 10)) : None;
     const Window standIn = argc > 2 ? Window(std::strtoul(argv[2], nullptr, 10)) : None;
     auto handOver = decodeKeeperHandOver(readAll(0));
     if (!handOver || handOver->now.empty()) return 0;
-    const std::optional<Bytes> firstText = textOf(handOver->now);
-    // Counted from when the contents came: the program that sent them has measured up to its sending.
-    const double laterAt = handOver->later ? monotonicMs() + double(handOver->later->afterMs) : 0;
 
     Display* d = XOpenDisplay(nullptr);
     if (!d) return 0;
     XSetErrorHandler(ignoreErrors);
     XSetIOErrorHandler(connectionLost);
-    const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
-    // The contents are the clipboard's only while their owner is the exiting program or, once it has gone,
-    // nobody; otherwise someone copied something newer meanwhile.
-    // A clipboard manager holding the first contents for the exiting program (it takes every new copy over)
-    // keeps serving them; what comes later still takes its place.
-    const Window owner = XGetSelectionOwner(d, clipboard);
-    const bool managerHolds = owner != None && owner == standIn && handOver->later && firstText;
-    if (owner != None && owner != exitingOwner && !managerHolds) return 0;
-    XSetWindowAttributes attributes{};
-    attributes.event_mask = PropertyChangeMask;
-    const Window w = XCreateWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
-                                   CopyFromParent, CWEventMask, &attributes);
-    SelectionServer server(d, w, clipboard);
-    const bool owned = !managerHolds && server.own(serverTime(d, w), std::move(handOver->now), {});
-    handOver->now = {};
+    Keeper keeper(d, std::move(*handOver));
+    const bool started = keeper.start(exitingOwner, standIn);
+    if (started) keeper.offerToManager();
+    XSync(d, False);
     closeInput();
-    if (!owned && !managerHolds) return 0;
-
-    // The last other owner whose offer was looked at, and found to be a copy of the first contents.
-    Window lookedAt = managerHolds ? owner : None;
-    while (true) {
-        while (XPending(d) > 0) {
-            XEvent event;
-            XNextEvent(d, &event);
-            server.handle(event);
-        }
-        const bool transferring = server.transferring();
-        // An incremental transfer that started before someone else took the clipboard is finished first.
-        // Later contents wait for their time wherever a copy of the first may still stand.
-        // Someone's own copy ends the wait at once; a copy of the first contents (a clipboard manager's) is
-        // looked at once per owner.
-        if (!server.owns() && !transferring) {
-            if (!handOver->later || !firstText) return 0;
-            const Window holder = XGetSelectionOwner(d, clipboard);
-            if (holder != lookedAt) {
-                if (offersOtherText(d, w, clipboard, *firstText)) return 0;
-                lookedAt = holder;
-            }
-        }
-        if (handOver->later && monotonicMs() >= laterAt) {
-            // Their time is up: the later contents take the place of the first, unless someone copied just
-            // now (the round trip reads their taking first). A copy of the first by someone else (a clipboard
-            // manager's) is the first still; anything else is someone's own copy, and stays.
-            XSync(d, False);
-            if (XPending(d) > 0) continue;
-            if (!server.owns() && (!firstText || offersOtherText(d, w, clipboard, *firstText))) {
-                handOver->later.reset();
-                continue;
-            }
-            ClipboardContents later = std::move(handOver->later->contents);
-            handOver->later.reset();
-            // Nothing to put back: the clipboard is left to nobody.
-            if (later.empty()) {
-                XSetSelectionOwner(d, clipboard, None, serverTime(d, w));
-                XSync(d, False);
-                if (!transferring) return 0;
-            } else {
-                server.own(serverTime(d, w), std::move(later), {});
-            }
-            XSync(d, False);
-            continue;
-        }
-        // Flushing a transfer's chunk may have read the reader's next request already: no waiting for it.
-        if (XEventsQueued(d, QueuedAlready) > 0) continue;
-        int timeout = transferring ? 1000 : -1;
-        if (handOver->later) {
-            const int left = int(std::ceil(std::max(0.0, laterAt - monotonicMs())));
-            timeout = timeout < 0 ? left : std::min(timeout, left);
-        }
-        pollfd p{ConnectionNumber(d), POLLIN, 0};
-        ::poll(&p, 1, timeout);
-    }
+    return started ? keeper.run(signals) : 0;
 }
