@@ -389,6 +389,8 @@ BridgeResult<SelectionSnapshot> MacOSAccessibilityAdapter::readSelectionWithKeyb
             return {};
         };
     }
+    if (programEnding())
+        return unexpected(BridgeError::clipboardFallbackFailed(bridge_text::couldNotSaveClipboard));
     auto text = keyboardClipboardFallback_->readSelectedText(target->processIdentifier, policy, copyAction);
     if (!text) return unexpected(text.error());
 
@@ -668,6 +670,8 @@ BridgeResult<void> MacOSAccessibilityAdapter::paste(const SelectionSnapshot& sna
                                                     bool justVerified, ReplacementWrite& write) {
     const SelectionPayload& payload = snapshot.payload;
     if (!allowClipboardFallback) return unexpected(BridgeError::clipboardFallbackDisabled());
+    // The program is ending and hands the person's clipboard over: nothing of ours goes on it any more.
+    if (programEnding()) return unexpected(BridgeError::clipboardFallbackFailed(bridge_text::couldNotStage));
     // Keys go where the keyboard is: not into a program the person turned to meanwhile.
     if (movedOnFrom(payload.processIdentifier)) return unexpected(BridgeError::movedOn());
     if (!justVerified) {

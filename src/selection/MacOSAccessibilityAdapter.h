@@ -44,8 +44,9 @@ public:
     static constexpr double maximumSearchSeconds = 1.0;
     static constexpr int maximumMenuItems = 400;
     static constexpr int focusedElementAttempts = 5;
-    // The whole of one read through accessibility, every walk and call of it: a panel comes within about
-    // two seconds however slowly the program answers, the copy route included.
+    // The whole of one read through accessibility, every walk and call of it, counted for the thread that
+    // reads (two reads at once each have their own); the copy route's own questions (the program's kind,
+    // its Copy item) have a deadline of their own after it.
     static constexpr double kAccessibilityReadSeconds = 1.5;
     static constexpr double kCopyRouteAccessibilitySeconds = 1.0;
 

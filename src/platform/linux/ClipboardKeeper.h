@@ -26,10 +26,11 @@ struct ClipboardKeeperLaunch {
 };
 
 // Starts the keeper for `handOver` (eager data only). It takes the clipboard from `exitingOwner` (our
-// window, or no owner at all once this process has gone) and leaves it alone when someone else owns it;
-// except `standIn`, a clipboard manager that took the first contents over, which keeps serving them until
-// the later ones take their place. `done` tells when it has taken the first contents (or found them with
-// `standIn`); the later ones are its own business from then on.
+// window, or no owner at all once this process has gone). A copy another owner made where nobody's hand did
+// (`standIn` among them: a clipboard manager that took the first contents over) is left serving where it
+// stands, and the later contents take its place in their time; one the person's hand made ends it, nothing
+// of ours going over it. `done` tells when it has taken the first contents (or left them where they stand);
+// the later ones are its own business from then on.
 ClipboardKeeperLaunch startClipboardKeeper(const x11::KeeperHandOver& handOver, unsigned long exitingOwner,
                                            unsigned long standIn = 0);
 

@@ -201,7 +201,7 @@ TEST_F(EngineCrashTest, EachRoadTellsACrashInASentenceAndAFailureInTheEnginesWor
 }
 
 // The last shapes of an uncaught error, as Python 3.11 and Node 20 print them (fixtures/: each script
-// and what it wrote on its standard error, kept as written): an exception group and an asyncio.TaskGroup's,
+// and what it wrote on its standard error, its Python folder written as a system's): an exception group and an asyncio.TaskGroup's,
 // every line behind the group's margin, Node's report of a thrown value that is no Error, with no frame, and
 // Python's report of a main script that does not parse, with no traceback and the script's line quoted.
 // Each holds a key the engine read; the person reads one sentence and the log the report's outline, and
@@ -213,9 +213,9 @@ TEST_F(EngineCrashTest, ExceptionGroupsAndThrownValuesAreCrashesAndOrdinaryLines
         EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
         return file.readAll();
     };
-    // Where the fixtures were made: the scripts' folder and this computer's Python.
+    // Where the fixtures' scripts lay, and a system's Python.
     const QString engine = "/tmp/quenmar-engine/";
-    const QString asyncio = "/root/.pyenv/versions/3.11.7/lib/python3.11/asyncio/";
+    const QString asyncio = "/usr/lib/python3.11/asyncio/";
     const auto frame = [](const QString& file, int line) {
         return QStringLiteral("File \"%1\", line %2").arg(file).arg(line);
     };

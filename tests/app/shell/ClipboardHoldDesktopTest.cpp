@@ -1,7 +1,7 @@
 // The program as a person runs it, rewriting in a program that does not handle the paste keys yet: while
 // the clipboard keeps the rewrite for that late paste, the program is ended as a person or a session ends it.
 // The rewrite stays on the clipboard for the paste's time, so a late paste still pastes it; then the
-// person's own copy comes back and outlives the program, unless someone copied meanwhile.
+// person's own copy comes back and outlives the program, unless the person copied meanwhile.
 
 #include "DesktopFixture.h"
 #include "InstalledProgram.h"

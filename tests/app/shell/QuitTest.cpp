@@ -269,7 +269,8 @@ TEST(QuitTest, ARewriteStillWaitingForItsPasteIsNamedWhereQuitAsks) {
                     "Quitting now loses:\n\u2022 A question typed in Ask, not sent yet\n\nA rewrite is "
                     "still waiting for Editor to paste it: it stays on the clipboard until %1 seconds after "
                     "it was put there, whether Editor pastes it or not; then your own clipboard comes back, "
-                    "unless something else was copied meanwhile.")
+                    "unless you copy something yourself meanwhile (contents marked private, such as a "
+                    "password manager's, are cleared instead).")
                     .arg(ClipboardHold::longestHold()));
         }
         ClipboardHold::endEvery(f.desktop.pasteboard);

@@ -294,7 +294,8 @@ int runProgram(QApplication& application) {
                      });
     QTimer::singleShot(0, [] { StartupTimeline::mark("event loop running"); });
     const int status = QApplication::exec();
-    // The engines have stopped and their threads ended (aboutToQuit): nothing stages anything any more.
+    // The engines have stopped and their threads ended (aboutToQuit), and a read or write through the
+    // clipboard that begins from now on (on Qt's pool) declines before it touches it.
     giveClipboardBack();
     delete about;
     return status;
