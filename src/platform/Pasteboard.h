@@ -27,7 +27,8 @@ inline const QString StringType = QStringLiteral("text/plain;charset=utf-8");
 inline const QString ConcealedType = QStringLiteral("org.nspasteboard.ConcealedType");
 inline const QString TransientType = QStringLiteral("org.nspasteboard.TransientType");
 // Marks an item the selection library staged in the person's place (the empty item before a copy, a rewrite
-// to paste): their own contents are held by the process of ours that staged it (Pasteboard::offerHeldContents).
+// to paste): their own contents are held by the process of ours that staged it
+// (Pasteboard::offerHeldContents).
 inline const QString StagedType = QStringLiteral("application/x-quenmar-staged");
 }  // namespace pasteboard
 

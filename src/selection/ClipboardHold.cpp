@@ -116,7 +116,6 @@ double ClipboardHold::longestHold() {
     return bound;
 }
 
-
 ClipboardHold::ClipboardHold(Token, Pasteboard& pasteboard, PasteboardSnapshot person, Purpose purpose,
                              std::optional<std::int32_t> target, QList<std::int32_t> targetNumbers)
     : pasteboard_(pasteboard),
@@ -264,23 +263,22 @@ void ClipboardHold::staged(std::shared_ptr<PasteboardConsumptionTracker> tracker
     // Another process of ours asks this one, the newest to hold the person's contents, for them. The answer
     // is made with the pasteboard's lock held: it takes the holds' own locks only.
     Pasteboard* board = &pasteboard_;
-    pasteboard_.offerHeldContents(
-        {[board](const QString&) -> QByteArray {
-             auto holds = registry().live();
-             std::reverse(holds.begin(), holds.end());
-             for (const auto& hold : holds) {
-                 if (&hold->pasteboard_ != board) continue;
-                 std::lock_guard lock(hold->mutex_);
-                 if (auto answer = hold->answerLocked()) return *answer;
-             }
-             return {};
-         },
-         [board](const QString&, const QList<std::int32_t>& askers) {
-             for (const auto& hold : registry().live()) {
-                 if (&hold->pasteboard_ == board) hold->noteHeirRead(askers);
-             }
-         },
-         since});
+    pasteboard_.offerHeldContents({[board](const QString&) -> QByteArray {
+                                       auto holds = registry().live();
+                                       std::reverse(holds.begin(), holds.end());
+                                       for (const auto& hold : holds) {
+                                           if (&hold->pasteboard_ != board) continue;
+                                           std::lock_guard lock(hold->mutex_);
+                                           if (auto answer = hold->answerLocked()) return *answer;
+                                       }
+                                       return {};
+                                   },
+                                   [board](const QString&, const QList<std::int32_t>& askers) {
+                                       for (const auto& hold : registry().live()) {
+                                           if (&hold->pasteboard_ == board) hold->noteHeirRead(askers);
+                                       }
+                                   },
+                                   since});
 }
 
 std::optional<QByteArray> ClipboardHold::answerLocked() {
@@ -481,7 +479,8 @@ void ClipboardHold::end(Ending ending, Phase phase) {
         // Nothing of this process holds the person's contents any more: nobody is to ask it for them.
         const auto holds = registry().live();
         const bool stillHeld = std::any_of(holds.cbegin(), holds.cend(), [this](const auto& hold) {
-            return &hold->pasteboard_ == &pasteboard_ && hold.get() != this && hold->phaseNow() != Phase::ended;
+            return &hold->pasteboard_ == &pasteboard_ && hold.get() != this &&
+                   hold->phaseNow() != Phase::ended;
         });
         if (!stillHeld) pasteboard_.offerHeldContents({});
     }
@@ -641,7 +640,8 @@ std::optional<bool> ClipboardHold::holdsRewrite(double timeout) {
         tracker = tracker_;
     }
     if (!tracker) return false;
-    const auto items = pasteboard_.readAll({timeout, 8 * qint64(tracker->data().size()) + 4096, std::min(timeout, 1.0)});
+    const auto items =
+        pasteboard_.readAll({timeout, 8 * qint64(tracker->data().size()) + 4096, std::min(timeout, 1.0)});
     if (!items) return std::nullopt;
     return textOf(*items) == tracker->data();
 }
@@ -756,10 +756,9 @@ bool ClipboardHold::handedOnToAnotherProcess() {
     // in their place. Where the desktop cannot tell who asked or who changed it, the ask is all there is.
     const auto changes = pasteboard_.changesSince(stagedCount);
     return std::any_of(changes.cbegin(), changes.cend(), [&](const PasteboardOwnerChange& change) {
-        return !change.ours &&
-               (heirs.isEmpty() || change.processes.isEmpty() ||
-                std::any_of(change.processes.cbegin(), change.processes.cend(),
-                            [&](std::int32_t process) { return heirs.contains(process); }));
+        return !change.ours && (heirs.isEmpty() || change.processes.isEmpty() ||
+                                std::any_of(change.processes.cbegin(), change.processes.cend(),
+                                            [&](std::int32_t process) { return heirs.contains(process); }));
     });
 }
 
@@ -859,7 +858,6 @@ QByteArray ClipboardHold::awaitedAnswer() {
     out << kAwaitedMagic;
     return bytes;
 }
-
 
 QByteArray ClipboardHold::encode(const PasteboardSnapshot& snapshot) {
     QByteArray bytes;

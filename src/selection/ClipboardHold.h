@@ -8,11 +8,11 @@
 // table in ClipboardHold.cpp, whichever thread learns of it.
 //
 // Whose a change of the clipboard is, is told by the person's hand and by what we did (see
-// platform::PasteboardOwnerChange): a change the person's hand made (a key or a click reached the program that
-// made it, after the hold began) is their copy, and nothing is ever put over it, whatever it holds and however
-// slowly its owner answers. A change nobody's hand made is ours where it is the target's (answering a copy key
-// of ours, owning what it just pasted) or holds what we know we put there or asked for (the rewrite, the
-// target's copy, the empty item a read stages: a clipboard manager's takeover of them, whatever types it
+// platform::PasteboardOwnerChange): a change the person's hand made (a key or a click reached the program
+// that made it, after the hold began) is their copy, and nothing is ever put over it, whatever it holds and
+// however slowly its owner answers. A change nobody's hand made is ours where it is the target's (answering a
+// copy key of ours, owning what it just pasted) or holds what we know we put there or asked for (the rewrite,
+// the target's copy, the empty item a read stages: a clipboard manager's takeover of them, whatever types it
 // kept); anything else nobody's hand made is someone else's doing, which is left alone as the person's copy
 // is. So:
 //
@@ -109,8 +109,8 @@ public:
                                                 QList<std::int32_t> targetNumbers = {});
 
     // The person's contents held by a live hold of this process on `pasteboard` whose staged item (or a copy
-    // of it nobody's hand made) still stands there and whose paste is no longer awaited, taken over by a later
-    // operation (that hold then ends without putting anything back); nothing when there is none.
+    // of it nobody's hand made) still stands there and whose paste is no longer awaited, taken over by a
+    // later operation (that hold then ends without putting anything back); nothing when there is none.
     static std::optional<PasteboardSnapshot> takeOver(platform::Pasteboard& pasteboard);
     // Whether a paste of this process on `pasteboard` may still be handled (staged, neither seen nor past
     // kLongestHold): nothing of a later operation may replace what it staged.
@@ -150,7 +150,8 @@ public:
     // The operation is over (a read), or was given up before anything reached the target (a paste): the
     // person's contents go back now, on the calling thread. A read watches afterwards.
     void putBack();
-    // The person's newer copy, which could not be saved, stands on the clipboard: it stays, nothing goes back.
+    // The person's newer copy, which could not be saved, stands on the clipboard: it stays, nothing goes
+    // back.
     void keepNewerCopy();
     // The read is over with the target's copy `text`: the person's contents go back now, and the hold
     // watches.

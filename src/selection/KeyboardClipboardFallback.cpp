@@ -4,7 +4,6 @@
 #include "selection/PasteboardSnapshot.h"
 #include "selection/SelectionCaptureTrace.h"
 
-
 #include <algorithm>
 #include <utility>
 
@@ -391,14 +390,15 @@ BridgeResult<void> KeyboardClipboardFallback::replaceSelectedText(const QString&
         hold->putBack();
         return sent;
     }
-    releaseScheduler_->whenReleasable(
-        hold, timing::minimumWait, timing::graceWait,
-        [hold, scheduler = std::weak_ptr<ReleaseScheduler>(releaseScheduler_)] {
-            hold->finish();
-            // With the person's contents back, a moment's watch for a clipboard manager late to take the
-            // rewrite over in their place.
-            if (const auto watcher = scheduler.lock(); watcher && hold->watching()) watcher->watch(hold);
-        });
+    releaseScheduler_->whenReleasable(hold, timing::minimumWait, timing::graceWait,
+                                      [hold, scheduler = std::weak_ptr<ReleaseScheduler>(releaseScheduler_)] {
+                                          hold->finish();
+                                          // With the person's contents back, a moment's watch for a clipboard
+                                          // manager late to take the rewrite over in their place.
+                                          if (const auto watcher = scheduler.lock();
+                                              watcher && hold->watching())
+                                              watcher->watch(hold);
+                                      });
     return {};
 }
 

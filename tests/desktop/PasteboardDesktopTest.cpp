@@ -445,7 +445,10 @@ TEST(DesktopPasteboard, AStagedRewriteOutlivesItsProgramForThePastesTimeThenTheP
                 EXPECT_EQ(d.pasteboard->ownerProcesses(), QList<std::int32_t>());
                 break;
             case After::theirCopy: {
-                Target theirs({Toolkit::gtk, QStringLiteral("copied meanwhile"), {}, QStringLiteral("entry"),
+                Target theirs({Toolkit::gtk,
+                               QStringLiteral("copied meanwhile"),
+                               {},
+                               QStringLiteral("entry"),
                                QStringLiteral("copied meanwhile")});
                 ASSERT_TRUE(theirs.started());
                 ASSERT_TRUE(theirs.bringToFront());

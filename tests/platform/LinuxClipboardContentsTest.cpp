@@ -136,10 +136,11 @@ TEST(KeeperHandOver, TheNumberOfTypesIsBounded) {
 TEST(KeeperHandOver, TheHeldContentsAreTheBytesAProcessOfOursGives) {
     ClipboardContents contents;
     contents.data = {{"text/plain;charset=utf-8", bytes("x")}, {"image/png", {}}};
-    const Bytes expected = {'Q', 'H', 'C', '1', 0, 0, 0, 1, 0, 0, 0, 2,                          //
-                            0, 0, 0, 24, 't', 'e', 'x', 't', '/', 'p', 'l', 'a', 'i', 'n', ';', 'c', 'h',  //
-                            'a', 'r', 's', 'e', 't', '=', 'u', 't', 'f', '-', '8', 0, 0, 0, 1, 'x',       //
-                            0, 0, 0, 9, 'i', 'm', 'a', 'g', 'e', '/', 'p', 'n', 'g', 0, 0, 0, 0};
+    const Bytes expected = {
+        'Q', 'H', 'C', '1', 0,   0,   0,   1,   0,   0,   0,   2,                             //
+        0,   0,   0,   24,  't', 'e', 'x', 't', '/', 'p', 'l', 'a', 'i', 'n', ';', 'c', 'h',  //
+        'a', 'r', 's', 'e', 't', '=', 'u', 't', 'f', '-', '8', 0,   0,   0,   1,   'x',       //
+        0,   0,   0,   9,   'i', 'm', 'a', 'g', 'e', '/', 'p', 'n', 'g', 0,   0,   0,   0};
     EXPECT_EQ(encodeHeldContents(contents), expected);
     EXPECT_EQ(encodeHeldContents({}), (Bytes{'Q', 'H', 'C', '1', 0, 0, 0, 0}));
 }

@@ -32,8 +32,8 @@ TEST(OwnInputLedger, EventsInsideOurSpansAreOurs) {
     const struct {
         std::uint64_t time;
         bool ours;
-    } cases[] = {{100, false}, {101, true},  {110, true},  {111, false}, {203, true},
-                 {205, false},  // closed at 204: after it, not ours however near the open start
+    } cases[] = {{100, false}, {101, true},  {110, true},  {111, false},
+                 {203, true},  {205, false},  // closed at 204: after it, not ours however near the open start
                  {301, true},  {1300, true}, {1301, false}};
     for (const auto& c : cases) EXPECT_EQ(postedByUs(c.time, spans), c.ours) << c.time;
 }

@@ -18,8 +18,10 @@ TEST(PersonsHand, APressReachedTheProgramByItsClientItsProcessOrWhatItStarted) {
     } cases[] = {
         {"the same client", {0x400000, 0}, {0x400000, 0}, true},
         {"the same process, another connection", {0x400000, self}, {0x600000, self}, true},
-        {"a process the pressed one started (a command typed in a terminal)", {0x400000, parent},
-         {0x600000, self}, true},
+        {"a process the pressed one started (a command typed in a terminal)",
+         {0x400000, parent},
+         {0x600000, self},
+         true},
         {"the process that started the pressed one", {0x400000, self}, {0x600000, parent}, false},
         {"another program", {0x400000, self}, {0x600000, 1}, false},
         {"other clients, no process known", {0x400000, 0}, {0x600000, 0}, false},

@@ -194,7 +194,9 @@ TEST_F(Hold, AReadsWatchPutsRightWhatNobodysHandPutInThePersonsPlace) {
             then(h);
         };
     };
-    const auto managerTakesTheTargetsCopy = [](Hold& h) { h.d.pasteboard.copyString(h.target.selection, manager); };
+    const auto managerTakesTheTargetsCopy = [](Hold& h) {
+        h.d.pasteboard.copyString(h.target.selection, manager);
+    };
     const struct {
         const char* name;
         std::function<void(Hold&)> then;
@@ -215,8 +217,8 @@ TEST_F(Hold, AReadsWatchPutsRightWhatNobodysHandPutInThePersonsPlace) {
                    h.d.pasteboard.copyString(h.target.selection, pid);
                }),
          theirCopy},
-        {"the person copies in the target", after(2.0, [&](Hold& h) { h.d.pasteboard.personCopies(theirCopy, pid); }),
-         theirCopy},
+        {"the person copies in the target",
+         after(2.0, [&](Hold& h) { h.d.pasteboard.personCopies(theirCopy, pid); }), theirCopy},
         {"a manager takes the target's copy over, and a later operation begins",
          [&](Hold& h) {
              managerTakesTheTargetsCopy(h);
@@ -460,12 +462,13 @@ TEST(ClipboardHoldBound, TheEnvironmentShortensItWithinItsLimits) {
     }
 }
 
-// The bytes the clipboard keeper gives for the person's contents (its own encoder, LinuxClipboardContentsTest)
-// are a snapshot to a process of ours.
+// The bytes the clipboard keeper gives for the person's contents (its own encoder,
+// LinuxClipboardContentsTest) are a snapshot to a process of ours.
 TEST(ClipboardHoldEncoding, TheKeepersBytesDecodeAsThePersonsContents) {
-    const QByteArray fromTheKeeper("QHC1\0\0\0\1\0\0\0\2\0\0\0\x18text/plain;charset=utf-8\0\0\0\1x"
-                                   "\0\0\0\timage/png\0\0\0\0",
-                                   62);
+    const QByteArray fromTheKeeper(
+        "QHC1\0\0\0\1\0\0\0\2\0\0\0\x18text/plain;charset=utf-8\0\0\0\1x"
+        "\0\0\0\timage/png\0\0\0\0",
+        62);
     EXPECT_EQ(ClipboardHold::decode(fromTheKeeper),
               (PasteboardSnapshot{{{{pasteboard::StringType, QByteArray("x")},
                                     {QStringLiteral("image/png"), QByteArray()}}}}));

@@ -358,7 +358,8 @@ TEST_F(ClipboardFallback, WhatOfOursComesOverAStagedRewriteGivesWayToItAgain) {
         d.clock.runEventLoop(ClipboardHold::kWatch + 1.0);
         target.pasteReadDelay = 2.0;
         ASSERT_TRUE(fallback->replaceSelectedText(QStringLiteral("new words"), pid));
-        d.clock.scheduleAfter(0.7, [&] { d.pasteboard.copyString(ours ? target.selection : someoneElses, 99); });
+        d.clock.scheduleAfter(0.7,
+                              [&] { d.pasteboard.copyString(ours ? target.selection : someoneElses, 99); });
         d.clock.runEventLoop(ClipboardHold::kLongestHold + ClipboardHold::kWatch);
         ASSERT_FALSE(target.pasted.isEmpty());
         EXPECT_EQ(target.pasted.last().first, ours ? QStringLiteral("new words") : someoneElses);
@@ -387,7 +388,8 @@ TEST_F(ClipboardFallback, TheTargetsCopyPutThereAgainAfterTheReadDoesNotStayInTh
          false},
         {"a clipboard manager 300 ms late", [&] { d.pasteboard.copyString(target.selection, 99); }, 0.3,
          false},
-        {"a clipboard manager 1.2 s late", [&] { d.pasteboard.copyString(target.selection, 99); }, 1.2, false},
+        {"a clipboard manager 1.2 s late", [&] { d.pasteboard.copyString(target.selection, 99); }, 1.2,
+         false},
         {"the target taking its copy back", [&] { d.pasteboard.copyString(target.selection, pid); }, 0.1,
          false},
         {"the person copying something else", [&] { d.pasteboard.personCopies(newer, 77); }, 0.2, true},
@@ -520,10 +522,10 @@ TEST_F(ClipboardFallback, ChangesThatComeWhileAnEarlierOneIsReadAreJudgedInTheir
 }
 
 // A change after the target's copy is its copy taken over (still the selection, and the person's clipboard
-// comes back) wherever nobody's hand made it, however late it comes and whoever makes it: a clipboard manager,
-// two of them copying each other's copies, a process nobody knows. One the person's hand made is their copy,
-// however soon: it is not the selection, and it is what the clipboard holds afterwards. Here the read saw both
-// changes only together (it was held up right after the target's copy, as on a loaded machine).
+// comes back) wherever nobody's hand made it, however late it comes and whoever makes it: a clipboard
+// manager, two of them copying each other's copies, a process nobody knows. One the person's hand made is
+// their copy, however soon: it is not the selection, and it is what the clipboard holds afterwards. Here the
+// read saw both changes only together (it was held up right after the target's copy, as on a loaded machine).
 TEST_F(ClipboardFallback, AChangeAfterTheTargetsCopyIsATakeoverUnlessThePersonsHandMadeIt) {
     d.pasteboard.clock = &d.clock;
     d.workspace.applications.first().family = ApplicationFamily::browser;

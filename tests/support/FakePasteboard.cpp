@@ -200,12 +200,13 @@ void FakePasteboard::offerHeldContentsAs(platform::HeldContentsOffer offer, std:
     offer_ = std::move(offer);
 }
 
-std::optional<QByteArray> FakePasteboard::heldContentsElsewhere(const platform::PasteboardReadLimits& limits) {
+std::optional<QByteArray> FakePasteboard::heldContentsElsewhere(
+    const platform::PasteboardReadLimits& limits) {
     return heldContentsElsewhereAs(limits, ownProcess);
 }
 
-std::optional<QByteArray> FakePasteboard::heldContentsElsewhereAs(const platform::PasteboardReadLimits& limits,
-                                                                  std::int32_t self) {
+std::optional<QByteArray> FakePasteboard::heldContentsElsewhereAs(
+    const platform::PasteboardReadLimits& limits, std::int32_t self) {
     platform::HeldContentsOffer offer;
     {
         const Lock lock(mutex_);

@@ -14,7 +14,8 @@ ui::Alert alert(const QStringList& lost, const QStringList& awaited) {
         text += QStringLiteral(
                     "\n\nA rewrite is still waiting for %1 to paste it: it stays on the clipboard until %2 "
                     "seconds after it was put there, whether %1 pastes it or not; then your own clipboard "
-                    "comes back, unless you copy something yourself meanwhile (contents marked private, such as a "
+                    "comes back, unless you copy something yourself meanwhile (contents marked private, such "
+                    "as a "
                     "password manager's, are cleared instead).")
                     .arg(program, QString::number(ClipboardHold::longestHold()));
     }

@@ -1,6 +1,5 @@
 #include "platform/linux/ClipboardContents.h"
 
-
 namespace quenmar::platform::x11 {
 namespace {
 

@@ -41,8 +41,8 @@ struct XClient {
 // What the keeper program is handed when a program ends: the contents to serve now (eager data only);
 // where a late paste may still take them, what takes their place `afterMs` later unless the person copied
 // meanwhile (empty contents: the clipboard is left to nobody then); for how long after that a change nobody's
-// hand made that is ours is put right (`watchMs`): the target's process (`target`) made it, or it holds one of
-// `ours` (texts, besides the contents now); and the programs the person's hand reached since the operation
+// hand made that is ours is put right (`watchMs`): the target's process (`target`) made it, or it holds one
+// of `ours` (texts, besides the contents now); and the programs the person's hand reached since the operation
 // began, before the keeper could see it.
 struct KeeperHandOver {
     struct Later {

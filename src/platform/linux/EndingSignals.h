@@ -2,8 +2,8 @@
 
 // The signals that end a program from outside while it may hold something of the person's: SIGINT (Ctrl+C),
 // SIGTERM (the session ending at logout), SIGHUP (the terminal it was started from closed), SIGQUIT (the quit
-// key, Ctrl and backslash, in a terminal) and SIGALRM sent by anyone else (`timeout -s ALRM`, `kill -ALRM`); the program's own alarm,
-// the hurry's below, is told apart.
+// key, Ctrl and backslash, in a terminal) and SIGALRM sent by anyone else (`timeout -s ALRM`, `kill -ALRM`);
+// the program's own alarm, the hurry's below, is told apart.
 //
 // - One that was ignored when the program started stays ignored: `nohup` and a shell's background jobs
 //   ask for that.

@@ -22,7 +22,9 @@ std::uint64_t lastForeignEventTime(std::uint64_t lastEventTime, const std::vecto
 }
 
 bool postedByUs(std::uint64_t time, const std::vector<OwnInputSpan>& spans) {
-    const auto closedHolds = [&](const OwnInputSpan& s) { return !s.open() && s.from < time && time <= s.to; };
+    const auto closedHolds = [&](const OwnInputSpan& s) {
+        return !s.open() && s.from < time && time <= s.to;
+    };
     if (std::any_of(spans.cbegin(), spans.cend(), closedHolds)) return true;
     return std::any_of(spans.cbegin(), spans.cend(), [&](const OwnInputSpan& s) {
         if (!s.open() || time <= s.from || time > s.from + kOpenSpanMs) return false;

@@ -100,7 +100,8 @@ bool PersonsHand::fromSyntheticDevice(int device) {
         }
         if (devices) XIFreeDeviceInfo(devices);
     }
-    return std::find(syntheticDevices_.cbegin(), syntheticDevices_.cend(), device) != syntheticDevices_.cend();
+    return std::find(syntheticDevices_.cbegin(), syntheticDevices_.cend(), device) !=
+           syntheticDevices_.cend();
 }
 
 bool PersonsHand::postedByUs(unsigned long time) {

@@ -319,7 +319,8 @@ private:
         if (!itsOwn) request(selection, target);
         const Atom property = awaitedProperty_;
         bool slow = false;
-        if (!awaitAnswer(budget, [&] { return answer_.has_value(); }, slow)) {
+        if (!awaitAnswer(
+                budget, [&] { return answer_.has_value(); }, slow)) {
             if (slow) return abandon(selection, property, Outcome::late, true);
             // Still awaited: its answer lands on a property no later request uses.
             retire(property);
@@ -348,7 +349,8 @@ private:
     // answer lands on a property no later request uses, and its owner's silence says nothing of this one's);
     // else waited for, and taken as this read's own answer where it asks the same (`itsOwn`). The reply
     // where this read ends there.
-    std::optional<Reply> awaitLeftUnanswered(Atom selection, Atom target, const Budget& budget, bool& itsOwn) {
+    std::optional<Reply> awaitLeftUnanswered(Atom selection, Atom target, const Budget& budget,
+                                             bool& itsOwn) {
         if (unansweredSince_ && x11::monotonicSeconds() - *unansweredSince_ >= kAnswerTimeout) {
             forgetUnanswered();
         }
@@ -358,7 +360,8 @@ private:
         }
         if (!unansweredSince_) return std::nullopt;
         bool slow = false;
-        if (!awaitAnswer(budget, [&] { return answer_.has_value(); }, slow)) {
+        if (!awaitAnswer(
+                budget, [&] { return answer_.has_value(); }, slow)) {
             if (slow) {
                 forgetUnanswered();
                 if (selection == clipboard_) ownerUnresponsive_ = true;
@@ -410,13 +413,15 @@ private:
         }
         std::uint32_t announced = 0;
         if (first->bytes.size() >= 4) std::memcpy(&announced, first->bytes.constData(), 4);
-        if (qsizetype(announced) > budget.bytes) return abandon(selection, property, Outcome::tooLarge, false);
+        if (qsizetype(announced) > budget.bytes)
+            return abandon(selection, property, Outcome::tooLarge, false);
         Property whole;
         newValues_ = 0;
         XDeleteProperty(display_, window_, property);
         while (true) {
             bool slow = false;
-            if (!awaitAnswer(budget, [&] { return newValues_ > 0; }, slow))
+            if (!awaitAnswer(
+                    budget, [&] { return newValues_ > 0; }, slow))
                 return abandon(selection, property, Outcome::late, slow);
             newValues_ = 0;
             auto chunk = readProperty(property, true, budget.bytes - whole.bytes.size(), budget.deadline);
@@ -771,7 +776,8 @@ struct XlibPasteboard::State {
 
     void changed(Window owner, bool ours) {
         ++count;
-        const x11::XClient client = ours || owner == None ? x11::XClient{} : x11::clientOfWindow(display, owner);
+        const x11::XClient client =
+            ours || owner == None ? x11::XClient{} : x11::clientOfWindow(display, owner);
         ownerHistory.push_back({count, owner, ours, client, std::move(pendingPresses), std::nullopt});
         pendingPresses.clear();
         if (ownerHistory.size() > kOwnerHistory) ownerHistory.pop_front();
@@ -804,7 +810,8 @@ struct XlibPasteboard::State {
     std::vector<x11::XClient> reachedSince(std::int64_t since) const {
         std::vector<x11::XClient> reached;
         for (const OwnerChange& change : ownerHistory) {
-            if (change.count > since) reached.insert(reached.end(), change.reached.begin(), change.reached.end());
+            if (change.count > since)
+                reached.insert(reached.end(), change.reached.begin(), change.reached.end());
         }
         reached.insert(reached.end(), pendingPresses.begin(), pendingPresses.end());
         return reached;
@@ -1137,9 +1144,9 @@ struct XlibPasteboard::State {
         }
     }
 
-    // What the end leaves to outlive it (keepAfterEnd), handed to the keeper: a rewrite a late paste may still
-    // take, served until its time is up, then the person's contents in its place; then a watch for changes
-    // nobody's hand made. Whether that is taken care of (the plain hand-over follows where not).
+    // What the end leaves to outlive it (keepAfterEnd), handed to the keeper: a rewrite a late paste may
+    // still take, served until its time is up, then the person's contents in its place; then a watch for
+    // changes nobody's hand made. Whether that is taken care of (the plain hand-over follows where not).
     bool handOverAfterEnd() {
         const ClipboardAfterEnd plan = std::move(*afterEnd);
         afterEnd.reset();
@@ -1148,7 +1155,8 @@ struct XlibPasteboard::State {
         const double watched = plan.watchedFor + std::min(0.0, plan.servedFor - elapsed);
         // The person copied since: their copy stands, and nothing of ours comes back over it.
         if (personsChangeSince(plan.since)) return false;
-        const PasteboardItem person = plan.person.isEmpty() ? PasteboardItem{} : mergedItem(itemsOf(plan.person));
+        const PasteboardItem person =
+            plan.person.isEmpty() ? PasteboardItem{} : mergedItem(itemsOf(plan.person));
         const bool personPrivate = plan.person.isEmpty() || isPrivate(person);
         // Someone else holds the clipboard now: a copy of ours nobody's hand made (a clipboard manager's),
         // which still stands for what we left there.
@@ -1177,7 +1185,8 @@ struct XlibPasteboard::State {
             keeper.later = std::move(later);
             const QString failure = keep(keeper, holder);
             if (failure.isEmpty()) return true;
-            qWarning().noquote() << QStringLiteral("The clipboard's contents come back now: %1.").arg(failure);
+            qWarning().noquote()
+                << QStringLiteral("The clipboard's contents come back now: %1.").arg(failure);
             write(person);
             return false;
         }
@@ -1445,7 +1454,7 @@ QList<PasteboardOwnerChange> XlibPasteboard::changesSince(std::int64_t changeCou
         auto& change = state_->ownerHistory[i];
         if (change.count <= changeCount) continue;
         if (!change.processes) {
-            change.processes = change.ours          ? QList<std::int32_t>{std::int32_t(::getpid())}
+            change.processes = change.ours            ? QList<std::int32_t>{std::int32_t(::getpid())}
                                : change.owner == None ? QList<std::int32_t>{}
                                                       : state_->processesOfWindow(change.owner);
         }

@@ -201,12 +201,12 @@ TEST_F(EngineCrashTest, EachRoadTellsACrashInASentenceAndAFailureInTheEnginesWor
 }
 
 // The last shapes of an uncaught error, as Python 3.11 and Node 20 print them (fixtures/: each script
-// and what it wrote on its standard error, its Python folder written as a system's): an exception group and an asyncio.TaskGroup's,
-// every line behind the group's margin, Node's report of a thrown value that is no Error, with no frame, and
-// Python's report of a main script that does not parse, with no traceback and the script's line quoted.
-// Each holds a key the engine read; the person reads one sentence and the log the report's outline, and
-// the key reaches neither. Errors the engine words itself keep their words, though their lines begin with
-// a group's margin or end as Node's report does.
+// and what it wrote on its standard error, its Python folder written as a system's): an exception group and
+// an asyncio.TaskGroup's, every line behind the group's margin, Node's report of a thrown value that is no
+// Error, with no frame, and Python's report of a main script that does not parse, with no traceback and the
+// script's line quoted. Each holds a key the engine read; the person reads one sentence and the log the
+// report's outline, and the key reaches neither. Errors the engine words itself keep their words, though
+// their lines begin with a group's margin or end as Node's report does.
 TEST_F(EngineCrashTest, ExceptionGroupsAndThrownValuesAreCrashesAndOrdinaryLinesAreNot) {
     const auto fixture = [](const char* name) {
         QFile file(QStringLiteral(QUENMAR_ENGINE_FIXTURE_DIR "/%1.stderr").arg(QLatin1String(name)));

@@ -18,11 +18,11 @@
 // theirs is. The person's hand is watched from the start, and the programs it reached before (since the
 // operation began) come with the hand-over.
 //
-// Ending signals (TERM, INT, HUP, QUIT, ALRM; one ignored when the keeper started stays ignored) end it as they
-// end the programs: an awaited paste still gets the rewrite until its time is up, the person's contents then
-// take its place, and are handed to a clipboard manager where one runs (the freedesktop clipboard-manager
-// convention); where none does, the keeper says so on its standard error before it ends. A second signal ends
-// it at once, with the same word.
+// Ending signals (TERM, INT, HUP, QUIT, ALRM; one ignored when the keeper started stays ignored) end it as
+// they end the programs: an awaited paste still gets the rewrite until its time is up, the person's contents
+// then take its place, and are handed to a clipboard manager where one runs (the freedesktop
+// clipboard-manager convention); where none does, the keeper says so on its standard error before it ends. A
+// second signal ends it at once, with the same word.
 #include "platform/linux/ClipboardContents.h"
 #include "platform/linux/PersonsHand.h"
 #include "platform/linux/X11SelectionServer.h"
@@ -196,8 +196,8 @@ private:
     }
 
     Time serverTime() {
-        XChangeProperty(d_, w_, XInternAtom(d_, "_QUENMAR_CLIPBOARD_TIME", False), XA_STRING, 8, PropModeAppend,
-                        nullptr, 0);
+        XChangeProperty(d_, w_, XInternAtom(d_, "_QUENMAR_CLIPBOARD_TIME", False), XA_STRING, 8,
+                        PropModeAppend, nullptr, 0);
         XEvent event;
         XWindowEvent(d_, w_, PropertyChangeMask, &event);
         return event.xproperty.time;
@@ -252,7 +252,8 @@ private:
         if (handOver_.target > 0 && client.pid > 0 && sameProgram({0, handOver_.target}, client))
             return Whose::ours;
         if (!text || (personsText_ && *text == *personsText_)) return Whose::someoneElses;
-        const bool ours = std::find(handOver_.ours.cbegin(), handOver_.ours.cend(), *text) != handOver_.ours.cend();
+        const bool ours =
+            std::find(handOver_.ours.cbegin(), handOver_.ours.cend(), *text) != handOver_.ours.cend();
         return ours ? Whose::ours : Whose::someoneElses;
     }
 
@@ -340,8 +341,8 @@ private:
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
         std::optional<Bytes> text;
-        if (XGetWindowProperty(d_, w_, property, 0, 1 << 20, True, AnyPropertyType, &type, &format, &items, &after,
-                               &data) == Success &&
+        if (XGetWindowProperty(d_, w_, property, 0, 1 << 20, True, AnyPropertyType, &type, &format, &items,
+                               &after, &data) == Success &&
             type != XInternAtom(d_, "INCR", False) && format == 8 && after == 0 && data)
             text = Bytes(data, data + items);
         if (data) XFree(data);
@@ -369,9 +370,10 @@ private:
 
     int finishNow() {
         if (server_.owns())
-            std::fputs("quenmar-clipboard-keeper: ended by a signal with no clipboard manager running to keep "
-                       "the clipboard: its contents end here.\n",
-                       stderr);
+            std::fputs(
+                "quenmar-clipboard-keeper: ended by a signal with no clipboard manager running to keep "
+                "the clipboard: its contents end here.\n",
+                stderr);
         return 0;
     }
 
@@ -381,7 +383,8 @@ private:
         const Atom manager = XInternAtom(d_, "CLIPBOARD_MANAGER", False);
         if (XGetSelectionOwner(d_, manager) == None) return false;
         managerAnswered_ = false;
-        XConvertSelection(d_, manager, XInternAtom(d_, "SAVE_TARGETS", False), None, w_, server_.ownedSince());
+        XConvertSelection(d_, manager, XInternAtom(d_, "SAVE_TARGETS", False), None, w_,
+                          server_.ownedSince());
         XFlush(d_);
         const double until = monotonicMs() + kManagerWaitMs;
         while (!managerAnswered_) {
