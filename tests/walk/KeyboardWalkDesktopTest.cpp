@@ -627,7 +627,7 @@ const QString kSiteThatNeverAnswers = QStringLiteral("https://never.example/");
 TEST_P(FocusWalk, TheFocusStaysWithTheButtonsAndComesBackFromSheets) {
     screen_ = std::make_unique<PrivateScreen>(QSize(1366, 768));
     ASSERT_TRUE(screen().started()) << "no X server of our own";
-    WalkedProgram program(screen(), {GetParam().fontScale, {}, true}, [](FakeEngineScript& script) {
+    WalkedProgram program(screen(), {GetParam().fontScale, {}}, [](FakeEngineScript& script) {
         script
             .when({QStringLiteral("knowledge"), QStringLiteral("website"), QStringLiteral("preview"),
                    QStringLiteral("--url"), kSiteThatNeverAnswers, QStringLiteral("...")})

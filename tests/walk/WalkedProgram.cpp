@@ -246,7 +246,9 @@ QProcessEnvironment WalkedProgram::environment() const {
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home_.filePath(QStringLiteral("cache")));
     // Its own run folder: the one-copy claim of this program meets no other copy on the machine.
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_.filePath(QStringLiteral("run")));
-    if (options_.endedRightAfterAKey) allowQtsPendingKeyEvent(environment, QDir(home_.path()));
+    // A walk drives the program by keys to its end (Quit chosen by Return, Alt+F4, a key and then TERM): Qt
+    // may leak the last key's event (LeakSuppressions.h).
+    allowQtsPendingKeyEvent(environment, QDir(home_.path()));
     return environment;
 }
 

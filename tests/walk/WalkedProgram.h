@@ -78,8 +78,6 @@ struct ProgramOptions {
     double fontScale = 1.0;
     // Settings the program finds in its settings file at start (key and JSON value).
     QJsonObject settings;
-    // The walk ends the program right after its last key: Qt may leak that key's event (LeakSuppressions.h).
-    bool endedRightAfterAKey = false;
 };
 
 class WalkedProgram {

@@ -359,10 +359,10 @@ TEST_F(WholeApplicationDesktop, ThreeTabsComeBackAsTabsAfterARestart) {
                          .readInput()
                          .out(R"({"ok":true,"conversations":[]})"));
     launch();
-    // Opening Assist brings them back.
+    // Opening Assist brings them back, behind the new conversation asked for.
     ASSERT_TRUE(target.bringToFront());
     triggerTrayItem(QStringLiteral("Explain / Ask…"));
-    ASSERT_TRUE(waitUntil([&] { return delegate->conversations()->openCount() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return delegate->conversations()->openCount() == 4; }));
     auto& services = *delegate->conversations();
     QStringList shownQuestions;
     QObject* anyPage = nullptr;
@@ -372,10 +372,10 @@ TEST_F(WholeApplicationDesktop, ThreeTabsComeBackAsTabsAfterARestart) {
         anyPage = window.window().windowObject();
     }
     shownQuestions.sort();
-    EXPECT_EQ(shownQuestions, (QStringList{"First?", "Second?", "Third?"}));
+    EXPECT_EQ(shownQuestions, (QStringList{"", "First?", "Second?", "Third?"}));
     const auto restoredGroup = tabHost->tabGroup(anyPage);
     ASSERT_TRUE(restoredGroup.has_value());
-    EXPECT_EQ(restoredGroup->size(), 3);
+    EXPECT_EQ(restoredGroup->size(), 4);
 }
 
 }  // namespace
