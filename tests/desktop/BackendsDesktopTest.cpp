@@ -508,6 +508,11 @@ TEST(DesktopPasteboard, ContentsOfAnOwnerThatExitedStayOnTheClipboardWhileNoOneE
         ASSERT_EQ(types.size(), 1);
         EXPECT_TRUE(types[0].contains(platform::pasteboard::StringType));
         EXPECT_EQ(d.pasteboard->data(0, platform::pasteboard::StringType), text.toUtf8());
+        // A busy program pasting late asks with the time of a key pressed before the keeper took over.
+        const auto early = runProgram(probe, {QStringLiteral("clipboard-asked-early")});
+        ASSERT_TRUE(early);
+        EXPECT_EQ(early->exitCode, 0) << "the keeper refused a request stamped before it took the clipboard";
+        EXPECT_EQ(QString::fromUtf8(early->out).trimmed(), QStringLiteral("text=") + text);
 
         // One keeper at a time (the one before ended when the new owner took the clipboard), holding
         // nothing of the process it came from: its own display connection and its signals only.

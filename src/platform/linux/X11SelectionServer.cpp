@@ -322,7 +322,7 @@ bool SelectionServer::handle(const XEvent& event) {
     reply.xselection.property = None;
     // Readers from before the convention of naming a property get the answer under the target's name.
     const Atom property = request.property != None ? request.property : request.target;
-    const bool current = owned_ && (request.time == CurrentTime || request.time >= time_);
+    const bool current = owned_ && (earlierAnswered_ || request.time == CurrentTime || request.time >= time_);
     if (current) {
         const bool answered = request.target == multiple_
                                   ? request.property != None && convertMultiple(request.requestor, property)

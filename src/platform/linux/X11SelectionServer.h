@@ -40,6 +40,10 @@ public:
     // Leaves the selection to nobody, where we still own it.
     void release();
     Time ownedSince() const { return time_; }
+    // Requests stamped before this server took the selection are answered too, not refused as the
+    // protocol has an owner do: for contents that carry on what another process of ours served, which a
+    // busy program asks for with the time of a key pressed before the hand-over.
+    void answerEarlierRequests() { earlierAnswered_ = true; }
 
     // The targets offered for the contents, in order, without the protocol's own targets.
     std::vector<std::string> targetNames() const;
@@ -83,6 +87,7 @@ private:
     Atom targets_, timestamp_, multiple_, incr_, atomPair_, utf8String_, string_, text_, integer_, atom_;
     std::size_t chunk_;
     bool owned_ = false;
+    bool earlierAnswered_ = false;
     Time time_ = CurrentTime;
     std::vector<Target> offered_;
     std::map<std::string, std::optional<Bytes>> sources_;  // nothing yet: promised

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScreen>
 
 #include <iostream>
@@ -82,7 +83,16 @@ protected:
         EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("selectionPreview"))->text(),
                   QStringLiteral("“%1”").arg(shown))
             << roadState();
-        EXPECT_TRUE(log().contains(QStringLiteral(" shortcut.capture route=%1 ").arg(route))) << roadState();
+        // A program that answers call after call late (LibreOffice on a busy machine) is read by its copy key
+        // instead, the same text: that stands in for the accessibility route only after a read that spent
+        // most of its time, never for one that failed at once.
+        const QRegularExpression capture(QStringLiteral(" shortcut\\.capture route=(\\d+) .* ms=(\\d+)"));
+        QRegularExpressionMatch read;  // this hot key's: the last
+        for (auto it = capture.globalMatch(log()); it.hasNext();) read = it.next();
+        ASSERT_TRUE(read.hasMatch()) << roadState();
+        const bool slowlyAnswered = route == QLatin1String("1") && read.captured(1) == QLatin1String("3") &&
+                                    read.captured(2).toInt() >= 1000;
+        EXPECT_TRUE(read.captured(1) == route || slowlyAnswered) << roadState();
         // The keyboard is the panel's on the X server itself, not only in Qt's view of it: Ctrl+1 reaches
         // the panel, not the program (where it makes a heading or a number format).
         ASSERT_TRUE(

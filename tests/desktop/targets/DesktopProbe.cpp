@@ -10,14 +10,65 @@
 //                                           P as the held contents), leaves P (concealed: with the marker)
 //                                           to come back S seconds later, hands the clipboard over, prints
 //                                           "text=" + the clipboard's text then, and exits
+//   quenmar_desktop_probe clipboard-asked-early
+//                                           asks for the clipboard's text as a busy program does, stamped
+//                                           with a time long before its owner took it; prints "text=" + the
+//                                           text, or exits 2 where the owner refused
 #include "platform/Desktop.h"
 #include "platform/linux/LinuxDesktop.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
+
+#include <optional>
+
+namespace {
+
+// The clipboard's UTF-8 text asked for with the server time 1: nothing when refused or not answered in 5 s.
+std::optional<QByteArray> clipboardAskedEarly() {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return std::nullopt;
+    const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
+    const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    const Atom property = XInternAtom(d, "QUENMAR_PROBE_EARLY", False);
+    XConvertSelection(d, clipboard, utf8, property, w, 1);
+    XFlush(d);
+    std::optional<QByteArray> text;
+    for (int waited = 0; waited < 5000;) {
+        XEvent event;
+        if (XCheckTypedWindowEvent(d, w, SelectionNotify, &event)) {
+            if (event.xselection.property != None) {
+                Atom type = None;
+                int format = 0;
+                unsigned long count = 0, after = 0;
+                unsigned char* data = nullptr;
+                if (XGetWindowProperty(d, w, property, 0, 1 << 20, True, AnyPropertyType, &type, &format,
+                                       &count, &after, &data) == Success &&
+                    data) {
+                    text = QByteArray(reinterpret_cast<const char*>(data), int(count));
+                    XFree(data);
+                }
+            }
+            break;
+        }
+        pollfd p{ConnectionNumber(d), POLLIN, 0};
+        ::poll(&p, 1, 100);
+        waited += 100;
+    }
+    XDestroyWindow(d, w);
+    XCloseDisplay(d);
+    return text;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -25,6 +76,12 @@ int main(int argc, char** argv) {
     const quenmar::platform::Desktop desktop = quenmar::platform::systemDesktop();
     QTextStream out(stdout);
     const QString mode = args.value(1);
+    if (mode == QLatin1String("clipboard-asked-early")) {
+        const std::optional<QByteArray> text = clipboardAskedEarly();
+        if (!text) return 2;
+        out << "text=" << QString::fromUtf8(*text) << '\n';
+        return 0;
+    }
     if (mode == QLatin1String("counters")) {
         using quenmar::platform::InputEventType;
         auto* c = desktop.inputCounters;

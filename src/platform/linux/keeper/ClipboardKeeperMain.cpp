@@ -122,7 +122,12 @@ public:
           server_(d, w_, clipboard_),
           holdServer_(d, w_, hold_),
           handOver_(std::move(handOver)),
-          reached_(handOver_.reached) {}
+          reached_(handOver_.reached) {
+        // What it serves carries on what the exiting program served: a late paste asks with the time of a
+        // key pressed before the keeper took the clipboard, and still gets its contents.
+        server_.answerEarlierRequests();
+        holdServer_.answerEarlierRequests();
+    }
 
     // Takes the clipboard from `exitingOwner` (or leaves a copy nobody's hand made where it stands); false
     // where there is nothing to do: the person copied since.
