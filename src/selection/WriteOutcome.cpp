@@ -129,8 +129,7 @@ QString latePasteSentence(const LatePaste& late) {
                 case Found::unseen:
                     return QStringLiteral(
                                "The application read the clipboard, but it does not show the text around "
-                               "your "
-                               "selection, so whether it pasted the rewrite cannot be seen.") +
+                               "your selection, so whether it pasted the rewrite cannot be seen.") +
                            back;
                 case Found::unread:
                     return QStringLiteral(
@@ -140,8 +139,8 @@ QString latePasteSentence(const LatePaste& late) {
                 case Found::changed:
                     return QStringLiteral(
                                "The application read the clipboard, but the text where your selection was "
-                               "has "
-                               "changed otherwise: it holds neither your text as it was nor the rewrite.") +
+                               "has changed otherwise: it holds neither your text as it was nor the "
+                               "rewrite.") +
                            back;
                 default:
                     return QStringLiteral(
