@@ -147,7 +147,9 @@ QList<platform::PasteboardOwnerChange> FakePasteboard::changesSinceAs(std::int64
                                                                       std::int32_t self) {
     const Lock lock(mutex_);
     QList<platform::PasteboardOwnerChange> changes;
-    for (const auto& [count, owner, at] : ownerHistory_) {
+    for (const OwnerChange& made : ownerHistory_) {
+        const std::int64_t count = made.count;
+        const std::optional<std::int32_t> owner = made.owner;
         if (count <= changeCount) continue;
         platform::PasteboardOwnerChange change;
         change.count = count;
