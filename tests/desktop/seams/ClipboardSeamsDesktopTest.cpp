@@ -225,6 +225,17 @@ QByteArray numberedLines(int bytes) {
            << (expected.size() > 80 ? "…" : "") << "\" (" << expected.size() << " bytes)";
 }
 
+// Who holds the clipboard now, for a failure's message: its owner's programs by name, or nobody.
+std::string clipboardOwner(platform::Pasteboard& pasteboard) {
+    QStringList names;
+    for (const std::int32_t pid : pasteboard.ownerProcesses()) {
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        names << (comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll().trimmed()) : QString()) +
+                     QLatin1Char(' ') + QString::number(pid);
+    }
+    return names.isEmpty() ? std::string("nobody") : names.join(QStringLiteral(", ")).toStdString();
+}
+
 // A later operation of ours that declines says why truly, whether the bridge, the keeper after it or a
 // clipboard manager serves the rewrite: a rewrite staged in the person's place is never taken for contents
 // that could not be saved (it is awaited, or the person's contents are got from whoever keeps them).
@@ -592,6 +603,7 @@ protected:
         // While the hold still stands (well within the bound), the next thing happens.
         const QByteArray next = "copied next";
         std::optional<QByteArray> theirs;  // the person's newer copy, which stays
+        QByteArray laterTold;              // what a later rewrite said, for a failure's message
         switch (row.later) {
             case Later::nothing:
                 break;
@@ -610,6 +622,7 @@ protected:
                                                  QStringLiteral("--replacement"), QStringLiteral("AGAIN")},
                                                 {}, 30.0);
                 ASSERT_TRUE(rewrite);
+                laterTold = rewrite->err;
                 // Told truly: a rewrite reported done is in the document once; one declined left it alone.
                 // While the first paste is awaited it cannot be done (its own paste keys wait behind it).
                 const QString now = target.text().value_or(QString());
@@ -688,7 +701,8 @@ protected:
             EXPECT_TRUE(
                 waitUntil([&] { return d.pasteboard->string() == expected; },
                           std::max(0.0, double(boundMs + kBackLateMs - sinceStaged.elapsed()) / 1000.0)))
-                << d.pasteboard->string().value_or(QStringLiteral("(none)")).toStdString();
+                << d.pasteboard->string().value_or(QStringLiteral("(none)")).toStdString() << ", held by "
+                << clipboardOwner(*d.pasteboard) << "; a later rewrite said: " << laterTold.toStdString();
             EXPECT_TRUE(servedElsewhere(kMine));
         }
 
