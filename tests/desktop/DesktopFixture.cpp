@@ -285,7 +285,7 @@ std::optional<QString> HostileTarget::text() const {
     return QString::fromUtf8(all.mid(nul + 1));
 }
 
-bool HostileTarget::bringToFront(const QString& title, double timeout) {
+bool HostileTarget::bringToFront(const QString& title, double timeout, bool selectionShown) {
     if (!started()) return false;
     auto d = desktop();
     auto* workspace = static_cast<platform::X11Workspace*>(d.workspace);
@@ -302,7 +302,7 @@ bool HostileTarget::bringToFront(const QString& title, double timeout) {
             if (!element || !*element || (*element)->processIdentifier(pid) != 0 || pid != pid_) return false;
             const auto range = (*element)->copyAttributeValue(platform::ax::SelectedTextRange);
             const auto* r = range.ok() ? std::get_if<platform::AXTextRange>(&range.value) : nullptr;
-            return !r || r->length > 0;
+            return !selectionShown || !r || r->length > 0;
         },
         timeout);
 }

@@ -77,8 +77,10 @@ public:
     // The first window's editor text as the program last wrote it.
     std::optional<QString> text() const;
     // Brings the window with this title to the front and waits until its editor has the keyboard focus (and,
-    // where the program tells its range, shows its selection).
-    bool bringToFront(const QString& title = QStringLiteral("Hostile first"), double timeout = 10.0);
+    // where the program tells its range, shows its selection; one it hides, `selectionShown` false, is not
+    // waited for).
+    bool bringToFront(const QString& title = QStringLiteral("Hostile first"), double timeout = 10.0,
+                      bool selectionShown = true);
 
 private:
     QTemporaryDir dir_;

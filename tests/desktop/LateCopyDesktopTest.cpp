@@ -18,26 +18,6 @@ namespace {
 
 const QString kText = QStringLiteral("The first line. SELECTME and the rest.");
 
-// Brings the program's window to the front and waits until accessibility names its editor as focused (its
-// selection, hidden from accessibility, cannot be waited for).
-bool bringToFront(const HostileTarget& target, bool accessible) {
-    auto d = desktop();
-    auto* workspace = static_cast<platform::X11Workspace*>(d.workspace);
-    if (!waitUntil([&] { return workspace->activateWindow(target.pid(), QStringLiteral("Hostile first")); },
-                   10.0))
-        return false;
-    if (!accessible) return true;
-    return waitUntil(
-        [&] {
-            auto focused =
-                d.accessibility->systemWideElement()->copyAttributeValue(platform::ax::FocusedUIElement);
-            auto element = focused.ok() ? std::get_if<platform::AXElementRef>(&focused.value) : nullptr;
-            std::int32_t pid = 0;
-            return element && *element && (*element)->processIdentifier(pid) == 0 && pid == target.pid();
-        },
-        10.0);
-}
-
 // Longer than any copy the program still owes after the read.
 constexpr double kOwedCopiesSeconds = 4.0;
 
@@ -67,7 +47,7 @@ TEST(LateCopy, ACopyThatAnswersLateIsReadOrPutRight) {
              QStringLiteral("--text"), kText, QStringLiteral("--select"), QStringLiteral("SELECTME")},
             c.accessible);
         ASSERT_TRUE(target.started());
-        ASSERT_TRUE(bringToFront(target, c.accessible));
+        ASSERT_TRUE(target.bringToFront(QStringLiteral("Hostile first"), 10.0, false));
 
         QuenmarAccessibilityService service(desktop());
         if (c.byTheBridge) {
@@ -133,7 +113,7 @@ TEST(LateCopy, ThePersonsCopyAfterAnUnansweredReadStays) {
             other.emplace(QStringList{QStringLiteral("--text"), QStringLiteral("copied elsewhere")});
             ASSERT_TRUE(other->started());
         }
-        ASSERT_TRUE(bringToFront(target, false));
+        ASSERT_TRUE(target.bringToFront(QStringLiteral("Hostile first"), 10.0, false));
         auto d = desktop();
         const auto window = static_cast<platform::X11Workspace*>(d.workspace)->windowOf(target.pid());
         ASSERT_TRUE(window);

@@ -415,25 +415,6 @@ void endBridge(pid_t pid, Ending ending) {
     if (const int s = signalOf(ending)) ::kill(pid, s);
 }
 
-// Brings the editor up and waits until accessibility names it as focused: its selection, hidden from
-// accessibility, cannot be waited for.
-bool bringUpHidingItsSelection(const HostileTarget& target) {
-    auto d = desktop();
-    auto* workspace = static_cast<platform::X11Workspace*>(d.workspace);
-    if (!waitUntil([&] { return workspace->activateWindow(target.pid(), QStringLiteral("Hostile first")); },
-                   10.0))
-        return false;
-    return waitUntil(
-        [&] {
-            auto focused =
-                d.accessibility->systemWideElement()->copyAttributeValue(platform::ax::FocusedUIElement);
-            auto element = focused.ok() ? std::get_if<platform::AXElementRef>(&focused.value) : nullptr;
-            std::int32_t pid = 0;
-            return element && *element && (*element)->processIdentifier(pid) == 0 && pid == target.pid();
-        },
-        10.0);
-}
-
 // Waits until `elapsed` has run `ms` milliseconds, the event loop turning: past a bound, to show that
 // nothing undoes what stands then.
 void waitPast(const QElapsedTimer& elapsed, qint64 ms) {
@@ -725,7 +706,7 @@ protected:
         HostileTarget target({QStringLiteral("--hide-selection"), QStringLiteral("--text"), kText,
                               QStringLiteral("--select"), QStringLiteral("SELECTME")});
         ASSERT_TRUE(target.started());
-        ASSERT_TRUE(bringUpHidingItsSelection(target));
+        ASSERT_TRUE(target.bringToFront(QStringLiteral("Hostile first"), 10.0, false));
 
         QElapsedTimer took;
         took.start();
