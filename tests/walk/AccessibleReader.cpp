@@ -1,10 +1,34 @@
 #include "AccessibleReader.h"
 
+#include "platform/linux/AtspiAccessibility.h"
+#include "platform/linux/AtspiCall.h"
+
 #include <QDeadlineTimer>
+
+#include <chrono>
+#include <type_traits>
 
 namespace quenmar::test::walk {
 
 namespace {
+
+// A program built with the sanitizers answers slowly while it builds a window.
+constexpr int kPatientCallMs = 5000;
+constexpr int kPatientStartMs = 20000;
+
+// Runs `work` on the library's thread and hands its result back; the type's empty value when that thread did
+// not take it up.
+template <typename Work>
+auto onThread(Work work) -> decltype(work()) {
+    using Result = decltype(work());
+    if constexpr (std::is_void_v<Result>) {
+        onLibraryThread(work);
+    } else {
+        Result result{};
+        onLibraryThread([&] { result = work(); });
+        return result;
+    }
+}
 
 const char* const kEvents[] = {"focus:", "object:state-changed:focused", "object:state-changed:showing"};
 
@@ -55,30 +79,18 @@ QRect extentsOf(AtspiAccessible* accessible) {
     return extents;
 }
 
-// Runs the client library's events until `until` holds or the time is up; each round blocks until the bus
-// has something for us or the deadline's timer fires.
-template <typename Condition>
-void runEventsUntil(Condition until, qint64 timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!until() && !deadline.hasExpired()) {
-        bool woken = false;
-        const guint timer = g_timeout_add(
-            guint(std::max<qint64>(1, deadline.remainingTime())),
-            [](gpointer flag) {
-                *static_cast<bool*>(flag) = true;
-                return G_SOURCE_REMOVE;
-            },
-            &woken);
-        g_main_context_iteration(nullptr, TRUE);
-        if (!woken) g_source_remove(timer);
-    }
-}
-
-void runEvents(qint64 timeoutMs) {
-    runEventsUntil([] { return false; }, timeoutMs);
-}
-
 }  // namespace
+
+bool onLibraryThread(const std::function<void()>& work) {
+    return platform::atspi::runOnAccessibilityThread([&] {
+        // The program's own calls set theirs, each: the reader's are patient, and leave the program's as
+        // they were.
+        atspi_set_timeout(kPatientCallMs, kPatientStartMs);
+        work();
+        const int ms = int(platform::kCallTimeoutSeconds * 1000);
+        atspi_set_timeout(ms, ms);
+    });
+}
 
 QString roleName(AtspiRole role) {
     return takeText(atspi_role_get_name(role));
@@ -114,19 +126,47 @@ bool needsName(AtspiRole role) {
 }
 
 AccessibleReader::AccessibleReader() {
-    atspi_init();
-    // A program built with the sanitizers answers slowly while it builds a window.
-    atspi_set_timeout(5000, 20000);
-    listener_ = atspi_event_listener_new(&AccessibleReader::onEvent, this, nullptr);
-    // Qt sends focus changes only to clients that asked for the "focus:" kind.
-    for (const char* kind : kEvents) atspi_event_listener_register(listener_, kind, nullptr);
+    onLibraryThread([this] {
+        // Started as the program's own layer starts it, so that the library's events are served on its
+        // thread from now on.
+        if (!platform::atspi::ensureClient()) return;
+        listener_ = atspi_event_listener_new(&AccessibleReader::onEvent, this, nullptr);
+        // Qt sends focus changes only to clients that asked for the "focus:" kind.
+        for (const char* kind : kEvents) atspi_event_listener_register(listener_, kind, nullptr);
+    });
 }
 
 AccessibleReader::~AccessibleReader() {
-    for (const char* kind : kEvents) atspi_event_listener_deregister(listener_, kind, nullptr);
-    g_object_unref(listener_);
-    if (lastFocus_) g_object_unref(lastFocus_);
-    for (AtspiAccessible* accessible : std::as_const(known_)) g_object_unref(accessible);
+    onLibraryThread([this] {
+        if (listener_) {
+            for (const char* kind : kEvents) atspi_event_listener_deregister(listener_, kind, nullptr);
+            g_object_unref(listener_);
+        }
+        std::lock_guard lock(mutex_);
+        if (lastFocus_) g_object_unref(lastFocus_);
+        for (AtspiAccessible* accessible : std::as_const(known_)) g_object_unref(accessible);
+    });
+}
+
+int AccessibleReader::focusChanges() const {
+    std::lock_guard lock(mutex_);
+    return focusChanges_;
+}
+
+QStringList AccessibleReader::focusTrail(int seen) const {
+    std::lock_guard lock(mutex_);
+    return focusTrail_.mid(seen);
+}
+
+QStringList AccessibleReader::announcements() const {
+    std::lock_guard lock(mutex_);
+    return announcements_;
+}
+
+template <typename Condition>
+void AccessibleReader::waitUntil(Condition until, qint64 timeoutMs) const {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::milliseconds(std::max<qint64>(0, timeoutMs)), until);
 }
 
 void AccessibleReader::onEvent(AtspiEvent* event, void* self) {
@@ -136,98 +176,135 @@ void AccessibleReader::onEvent(AtspiEvent* event, void* self) {
         source && source->app && !reader->busName_.isEmpty() && reader->busName_ == source->app->bus_name;
     if (qstrcmp(event->type, "object:state-changed:showing") == 0) {
         // A notification that tells it shows is announced with the name it has now.
-        if (ours && event->detail1 == 1 && roleOf(event->source) == ATSPI_ROLE_NOTIFICATION)
-            reader->announcements_ << takeText(atspi_accessible_get_name(event->source, nullptr));
+        if (ours && event->detail1 == 1 && roleOf(event->source) == ATSPI_ROLE_NOTIFICATION) {
+            const QString name = takeText(atspi_accessible_get_name(event->source, nullptr));
+            std::lock_guard lock(reader->mutex_);
+            reader->announcements_ << name;
+            reader->changed_.notify_all();
+        }
         g_boxed_free(ATSPI_TYPE_EVENT, event);
         return;
     }
     const bool gained = event->detail1 == 1 || qstrncmp(event->type, "focus:", 6) == 0;
     if (gained && ours) {
+        const QString step = QStringLiteral("%1 '%2'").arg(
+            roleName(roleOf(event->source)), takeText(atspi_accessible_get_name(event->source, nullptr)));
+        std::lock_guard lock(reader->mutex_);
         if (reader->lastFocus_) g_object_unref(reader->lastFocus_);
         reader->lastFocus_ = ATSPI_ACCESSIBLE(g_object_ref(event->source));
         ++reader->focusChanges_;
-        reader->focusTrail_ << QStringLiteral("%1 '%2'").arg(
-            roleName(roleOf(event->source)), takeText(atspi_accessible_get_name(event->source, nullptr)));
+        reader->focusTrail_ << step;
+        reader->changed_.notify_all();
     }
     g_boxed_free(ATSPI_TYPE_EVENT, event);
 }
 
 bool AccessibleReader::attach(qint64 pid, int timeoutMs) {
-    // Another program than the one attached to before, if any.
-    busName_.clear();
+    const auto look = [&] {
+        return onThread([&] {
+            // Another program than the one attached to before, if any.
+            busName_.clear();
+            AtspiAccessible* desktop = atspi_get_desktop(0);
+            const int count = atspi_accessible_get_child_count(desktop, nullptr);
+            for (int i = 0; i < count && busName_.isEmpty(); ++i) {
+                AtspiAccessible* application = atspi_accessible_get_child_at_index(desktop, i, nullptr);
+                if (!application) continue;
+                if (atspi_accessible_get_process_id(application, nullptr) == guint(pid))
+                    busName_ = ATSPI_OBJECT(application)->app->bus_name;
+                g_object_unref(application);
+            }
+            g_object_unref(desktop);
+            return !busName_.isEmpty();
+        });
+    };
     QDeadlineTimer deadline(timeoutMs);
-    do {
-        AtspiAccessible* desktop = atspi_get_desktop(0);
-        const int count = atspi_accessible_get_child_count(desktop, nullptr);
-        for (int i = 0; i < count && busName_.isEmpty(); ++i) {
-            AtspiAccessible* application = atspi_accessible_get_child_at_index(desktop, i, nullptr);
-            if (!application) continue;
-            if (atspi_accessible_get_process_id(application, nullptr) == guint(pid))
-                busName_ = ATSPI_OBJECT(application)->app->bus_name;
-            g_object_unref(application);
-        }
-        g_object_unref(desktop);
-        if (!busName_.isEmpty()) return true;
-        // The program registers while it starts: ask again after a tenth of a second of its events.
-        runEvents(std::min<qint64>(100, deadline.remainingTime()));
-    } while (!deadline.hasExpired());
-    return false;
+    // The program registers while it starts: asked again every tenth of a second.
+    while (!look()) {
+        if (deadline.hasExpired()) return false;
+        pause(std::min<qint64>(100, deadline.remainingTime()));
+    }
+    return true;
+}
+
+void AccessibleReader::pause(qint64 ms) const {
+    waitUntil([] { return false; }, ms);
 }
 
 std::optional<Control> AccessibleReader::focusAfter(int seen, int timeoutMs) {
-    runEventsUntil([&] { return focusChanges_ > seen; }, timeoutMs);
-    if (focusChanges_ <= seen) return std::nullopt;
+    waitUntil([&] { return focusChanges_ > seen; }, timeoutMs);
+    if (focusChanges() <= seen) return std::nullopt;
     // One key press may move the focus through several controls (a box and its field): take the last.
     takePendingEvents();
     return focused();
 }
 
 void AccessibleReader::takePendingEvents() {
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
+    // The library's thread serves its events as they come: what has come is in once it served the rest.
+    onThread([] {
+        GMainContext* context = g_main_context_get_thread_default();
+        while (g_main_context_iteration(context, FALSE)) {
+        }
+    });
 }
 
 std::optional<Control> AccessibleReader::focused() {
-    if (!lastFocus_) return std::nullopt;
-    return describe(lastFocus_);
+    return onThread([&]() -> std::optional<Control> {
+        AtspiAccessible* last = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            if (lastFocus_) last = ATSPI_ACCESSIBLE(g_object_ref(lastFocus_));
+        }
+        if (!last) return std::nullopt;
+        const Control control = describe(last);
+        g_object_unref(last);
+        return control;
+    });
 }
 
 std::optional<Control> AccessibleReader::keyboardIn(const QString& windowId, int seen, int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
     for (;;) {
         takePendingEvents();
-        std::optional<Control> focus = focusChanges_ > seen ? focused() : std::nullopt;
+        std::optional<Control> focus = focusChanges() > seen ? focused() : std::nullopt;
         if (focus && focus->windowId == windowId && hasState(focus->id, ATSPI_STATE_FOCUSED)) return focus;
         focus = lookUpFocus(windowName(windowId));
         if (focus && focus->windowId == windowId) return focus;
         if (deadline.hasExpired()) return std::nullopt;
-        focusAfter(focusChanges_, int(std::min<qint64>(100, deadline.remainingTime())));
+        focusAfter(focusChanges(), int(std::min<qint64>(100, deadline.remainingTime())));
     }
 }
 
 std::optional<Control> AccessibleReader::lookUpFocus(const QString& windowName) {
-    AtspiAccessible* program = application();
-    AtspiAccessible* found = nullptr;
-    if (program) {
-        visitShown(program, [&](AtspiAccessible* node, AtspiRole role, AtspiStateSet* states) {
-            if (found) return false;
-            // Only into the window named so.
-            if (role == ATSPI_ROLE_FRAME || role == ATSPI_ROLE_DIALOG || role == ATSPI_ROLE_WINDOW ||
-                role == ATSPI_ROLE_FILLER) {
-                AtspiAccessible* parent = atspi_accessible_get_parent(node, nullptr);
-                const bool topLevel = parent && roleOf(parent) == ATSPI_ROLE_APPLICATION;
-                if (parent) g_object_unref(parent);
-                if (topLevel) return takeText(atspi_accessible_get_name(node, nullptr)).contains(windowName);
-            }
-            if (has(states, ATSPI_STATE_FOCUSED)) found = ATSPI_ACCESSIBLE(g_object_ref(node));
-            return !found;
-        });
-        g_object_unref(program);
-    }
-    if (!found) return std::nullopt;
-    if (lastFocus_) g_object_unref(lastFocus_);
-    lastFocus_ = found;
-    return describe(found);
+    return onThread([&]() -> std::optional<Control> {
+        AtspiAccessible* program = application();
+        AtspiAccessible* found = nullptr;
+        if (program) {
+            visitShown(program, [&](AtspiAccessible* node, AtspiRole role, AtspiStateSet* states) {
+                if (found) return false;
+                // Only into the window named so.
+                if (role == ATSPI_ROLE_FRAME || role == ATSPI_ROLE_DIALOG || role == ATSPI_ROLE_WINDOW ||
+                    role == ATSPI_ROLE_FILLER) {
+                    AtspiAccessible* parent = atspi_accessible_get_parent(node, nullptr);
+                    const bool topLevel = parent && roleOf(parent) == ATSPI_ROLE_APPLICATION;
+                    if (parent) g_object_unref(parent);
+                    if (topLevel)
+                        return takeText(atspi_accessible_get_name(node, nullptr)).contains(windowName);
+                }
+                if (has(states, ATSPI_STATE_FOCUSED)) found = ATSPI_ACCESSIBLE(g_object_ref(node));
+                return !found;
+            });
+            g_object_unref(program);
+        }
+        if (!found) return std::nullopt;
+        {
+            std::lock_guard lock(mutex_);
+            if (lastFocus_) g_object_unref(lastFocus_);
+            lastFocus_ = ATSPI_ACCESSIBLE(g_object_ref(found));
+        }
+        const Control control = describe(found);
+        g_object_unref(found);
+        return control;
+    });
 }
 
 AtspiAccessible* AccessibleReader::keep(AtspiAccessible* accessible) {
@@ -309,157 +386,180 @@ Control AccessibleReader::describe(AtspiAccessible* accessible) {
 }
 
 QRect AccessibleReader::extentsNow(const QString& id) {
-    AtspiAccessible* accessible = known_.value(id);
-    return accessible ? extentsOf(accessible) : QRect();
+    return onThread([&]() -> QRect {
+        AtspiAccessible* accessible = known_.value(id);
+        return accessible ? extentsOf(accessible) : QRect();
+    });
 }
 
 bool AccessibleReader::hasState(const QString& id, AtspiStateType state) {
-    AtspiAccessible* accessible = known_.value(id);
-    AtspiStateSet* states = accessible ? atspi_accessible_get_state_set(accessible) : nullptr;
-    const bool found = has(states, state);
-    if (states) g_object_unref(states);
-    return found;
+    return onThread([&]() -> bool {
+        AtspiAccessible* accessible = known_.value(id);
+        AtspiStateSet* states = accessible ? atspi_accessible_get_state_set(accessible) : nullptr;
+        const bool found = has(states, state);
+        if (states) g_object_unref(states);
+        return found;
+    });
 }
 
 QString AccessibleReader::windowName(const QString& windowId) {
-    AtspiAccessible* window = known_.value(windowId);
-    return window ? takeText(atspi_accessible_get_name(window, nullptr)) : QString();
+    return onThread([&]() -> QString {
+        AtspiAccessible* window = known_.value(windowId);
+        return window ? takeText(atspi_accessible_get_name(window, nullptr)) : QString();
+    });
 }
 
 AtspiRole AccessibleReader::windowRole(const QString& windowId) {
-    AtspiAccessible* window = known_.value(windowId);
-    return window ? roleOf(window) : ATSPI_ROLE_INVALID;
+    return onThread([&]() -> AtspiRole {
+        AtspiAccessible* window = known_.value(windowId);
+        return window ? roleOf(window) : ATSPI_ROLE_INVALID;
+    });
 }
 
 QList<Control> AccessibleReader::actingControls(const QString& windowId) {
-    QList<Control> controls;
-    AtspiAccessible* window = known_.value(windowId);
-    if (!window) return controls;
-    visitShown(window, [&](AtspiAccessible* child, AtspiRole role, AtspiStateSet* states) {
-        // The menu bar is reached by its own keys, scroll bars by the view they scroll.
-        if (role == ATSPI_ROLE_MENU_BAR || role == ATSPI_ROLE_SCROLL_BAR) return false;
-        // A text that can be neither edited nor focused is a label drawn as text.
-        const bool text = role == ATSPI_ROLE_TEXT || role == ATSPI_ROLE_ENTRY;
-        const bool acting =
-            acts(role) && (!text || has(states, ATSPI_STATE_EDITABLE) || has(states, ATSPI_STATE_FOCUSABLE));
-        if (!acting) return true;
-        if (has(states, ATSPI_STATE_ENABLED) || has(states, ATSPI_STATE_SENSITIVE)) {
-            Control control = describe(child);
-            control.windowId = windowId;
-            controls << control;
-        }
-        // Inside a control that acts, the parts are that control's (a box's field, a list's items).
-        return false;
+    return onThread([&]() -> QList<Control> {
+        QList<Control> controls;
+        AtspiAccessible* window = known_.value(windowId);
+        if (!window) return controls;
+        visitShown(window, [&](AtspiAccessible* child, AtspiRole role, AtspiStateSet* states) {
+            // The menu bar is reached by its own keys, scroll bars by the view they scroll.
+            if (role == ATSPI_ROLE_MENU_BAR || role == ATSPI_ROLE_SCROLL_BAR) return false;
+            // A text that can be neither edited nor focused is a label drawn as text.
+            const bool text = role == ATSPI_ROLE_TEXT || role == ATSPI_ROLE_ENTRY;
+            const bool acting = acts(role) && (!text || has(states, ATSPI_STATE_EDITABLE) ||
+                                               has(states, ATSPI_STATE_FOCUSABLE));
+            if (!acting) return true;
+            if (has(states, ATSPI_STATE_ENABLED) || has(states, ATSPI_STATE_SENSITIVE)) {
+                Control control = describe(child);
+                control.windowId = windowId;
+                controls << control;
+            }
+            // Inside a control that acts, the parts are that control's (a box's field, a list's items).
+            return false;
+        });
+        return controls;
     });
-    return controls;
 }
 
 QList<Control> AccessibleReader::notifications(const QString& windowId) {
-    QList<Control> found;
-    AtspiAccessible* window = known_.value(windowId);
-    if (!window) return found;
-    visitShown(window, [&](AtspiAccessible* child, AtspiRole role, AtspiStateSet*) {
-        if (role != ATSPI_ROLE_NOTIFICATION) return true;
-        Control control = describe(child);
-        control.windowId = windowId;
-        if (!control.name.isEmpty()) found << control;
-        return false;
+    return onThread([&]() -> QList<Control> {
+        QList<Control> found;
+        AtspiAccessible* window = known_.value(windowId);
+        if (!window) return found;
+        visitShown(window, [&](AtspiAccessible* child, AtspiRole role, AtspiStateSet*) {
+            if (role != ATSPI_ROLE_NOTIFICATION) return true;
+            Control control = describe(child);
+            control.windowId = windowId;
+            if (!control.name.isEmpty()) found << control;
+            return false;
+        });
+        return found;
     });
-    return found;
 }
 
 QStringList AccessibleReader::itemsClaimingSight(const QString& id) {
-    QStringList claims;
-    AtspiAccessible* container = known_.value(id);
-    const int count = container ? atspi_accessible_get_child_count(container, nullptr) : 0;
-    for (int i = 0; i < count; ++i) {
-        AtspiAccessible* item = atspi_accessible_get_child_at_index(container, i, nullptr);
-        if (!item) continue;
-        if (isItem(roleOf(item))) {
-            AtspiStateSet* states = atspi_accessible_get_state_set(item);
-            const QString name = takeText(atspi_accessible_get_name(item, nullptr));
-            if (has(states, ATSPI_STATE_SHOWING)) claims << name + QStringLiteral(" shows");
-            if (has(states, ATSPI_STATE_FOCUSED)) claims << name + QStringLiteral(" has the focus");
-            if (states) g_object_unref(states);
+    return onThread([&]() -> QStringList {
+        QStringList claims;
+        AtspiAccessible* container = known_.value(id);
+        const int count = container ? atspi_accessible_get_child_count(container, nullptr) : 0;
+        for (int i = 0; i < count; ++i) {
+            AtspiAccessible* item = atspi_accessible_get_child_at_index(container, i, nullptr);
+            if (!item) continue;
+            if (isItem(roleOf(item))) {
+                AtspiStateSet* states = atspi_accessible_get_state_set(item);
+                const QString name = takeText(atspi_accessible_get_name(item, nullptr));
+                if (has(states, ATSPI_STATE_SHOWING)) claims << name + QStringLiteral(" shows");
+                if (has(states, ATSPI_STATE_FOCUSED)) claims << name + QStringLiteral(" has the focus");
+                if (states) g_object_unref(states);
+            }
+            g_object_unref(item);
         }
-        g_object_unref(item);
-    }
-    return claims;
+        return claims;
+    });
 }
 
 QString AccessibleReader::cutOffBy(const QString& id) {
-    AtspiAccessible* control = known_.value(id);
-    if (!control) return QStringLiteral("(gone)");
-    const QRect place = extentsOf(control);
-    QString cut;
-    AtspiAccessible* node = ATSPI_ACCESSIBLE(g_object_ref(control));
-    for (int depth = 0; depth < 100 && cut.isEmpty(); ++depth) {
-        AtspiAccessible* parent = atspi_accessible_get_parent(node, nullptr);
+    return onThread([&]() -> QString {
+        AtspiAccessible* control = known_.value(id);
+        if (!control) return QStringLiteral("(gone)");
+        const QRect place = extentsOf(control);
+        QString cut;
+        AtspiAccessible* node = ATSPI_ACCESSIBLE(g_object_ref(control));
+        for (int depth = 0; depth < 100 && cut.isEmpty(); ++depth) {
+            AtspiAccessible* parent = atspi_accessible_get_parent(node, nullptr);
+            g_object_unref(node);
+            if (!parent) return cut;
+            node = parent;
+            if (roleOf(node) == ATSPI_ROLE_APPLICATION) break;
+            const QRect holder = extentsOf(node);
+            // A part that only groups others may have no place of its own.
+            if (!holder.isEmpty() && !holder.contains(place))
+                cut = QStringLiteral("%1 '%2'").arg(roleName(roleOf(node)),
+                                                    takeText(atspi_accessible_get_name(node, nullptr)));
+        }
         g_object_unref(node);
-        if (!parent) return cut;
-        node = parent;
-        if (roleOf(node) == ATSPI_ROLE_APPLICATION) break;
-        const QRect holder = extentsOf(node);
-        // A part that only groups others may have no place of its own.
-        if (!holder.isEmpty() && !holder.contains(place))
-            cut = QStringLiteral("%1 '%2'").arg(roleName(roleOf(node)),
-                                                takeText(atspi_accessible_get_name(node, nullptr)));
-    }
-    g_object_unref(node);
-    return cut;
+        return cut;
+    });
 }
 
 QStringList AccessibleReader::tabs(const QString& id, int* selected, QList<QRect>* extents) {
-    QStringList names;
-    *selected = -1;
-    if (extents) extents->clear();
-    AtspiAccessible* bar = known_.value(id);
-    const int count = bar ? atspi_accessible_get_child_count(bar, nullptr) : 0;
-    for (int i = 0; i < count; ++i) {
-        AtspiAccessible* tab = atspi_accessible_get_child_at_index(bar, i, nullptr);
-        if (!tab) continue;
-        // The bar's scroll buttons are its children too.
-        if (roleOf(tab) != ATSPI_ROLE_PAGE_TAB) {
+    return onThread([&]() -> QStringList {
+        QStringList names;
+        *selected = -1;
+        if (extents) extents->clear();
+        AtspiAccessible* bar = known_.value(id);
+        const int count = bar ? atspi_accessible_get_child_count(bar, nullptr) : 0;
+        for (int i = 0; i < count; ++i) {
+            AtspiAccessible* tab = atspi_accessible_get_child_at_index(bar, i, nullptr);
+            if (!tab) continue;
+            // The bar's scroll buttons are its children too.
+            if (roleOf(tab) != ATSPI_ROLE_PAGE_TAB) {
+                g_object_unref(tab);
+                continue;
+            }
+            AtspiStateSet* states = atspi_accessible_get_state_set(tab);
+            if (has(states, ATSPI_STATE_SELECTED)) *selected = int(names.size());
+            if (states) g_object_unref(states);
+            names << takeText(atspi_accessible_get_name(tab, nullptr));
+            if (extents) *extents << extentsOf(tab);
             g_object_unref(tab);
-            continue;
         }
-        AtspiStateSet* states = atspi_accessible_get_state_set(tab);
-        if (has(states, ATSPI_STATE_SELECTED)) *selected = int(names.size());
-        if (states) g_object_unref(states);
-        names << takeText(atspi_accessible_get_name(tab, nullptr));
-        if (extents) *extents << extentsOf(tab);
-        g_object_unref(tab);
-    }
-    return names;
+        return names;
+    });
 }
 
 bool AccessibleReader::shows(const QString& windowId, const QString& text) {
-    AtspiAccessible* window = known_.value(windowId);
-    bool found = false;
-    if (window) {
-        visitShown(window, [&](AtspiAccessible* child, AtspiRole, AtspiStateSet*) {
-            if (!found && takeText(atspi_accessible_get_name(child, nullptr)).contains(text)) found = true;
-            return !found;
-        });
-    }
-    return found;
+    return onThread([&]() -> bool {
+        AtspiAccessible* window = known_.value(windowId);
+        bool found = false;
+        if (window) {
+            visitShown(window, [&](AtspiAccessible* child, AtspiRole, AtspiStateSet*) {
+                if (!found && takeText(atspi_accessible_get_name(child, nullptr)).contains(text))
+                    found = true;
+                return !found;
+            });
+        }
+        return found;
+    });
 }
 
 QStringList AccessibleReader::shownTexts(const QString& windowId) {
-    QStringList texts;
-    if (AtspiAccessible* window = known_.value(windowId)) {
-        visitShown(window, [&](AtspiAccessible* child, AtspiRole, AtspiStateSet*) {
-            const QString name = takeText(atspi_accessible_get_name(child, nullptr));
-            if (!name.isEmpty()) texts << name;
-            if (AtspiText* text = atspi_accessible_get_text_iface(child)) {
-                const QString held = takeText(atspi_text_get_text(text, 0, -1, nullptr));
-                if (!held.isEmpty() && held != name) texts << held;
-                g_object_unref(text);
-            }
-            return true;
-        });
-    }
-    return texts;
+    return onThread([&]() -> QStringList {
+        QStringList texts;
+        if (AtspiAccessible* window = known_.value(windowId)) {
+            visitShown(window, [&](AtspiAccessible* child, AtspiRole, AtspiStateSet*) {
+                const QString name = takeText(atspi_accessible_get_name(child, nullptr));
+                if (!name.isEmpty()) texts << name;
+                if (AtspiText* text = atspi_accessible_get_text_iface(child)) {
+                    const QString held = takeText(atspi_text_get_text(text, 0, -1, nullptr));
+                    if (!held.isEmpty() && held != name) texts << held;
+                    g_object_unref(text);
+                }
+                return true;
+            });
+        }
+        return texts;
+    });
 }
 
 AtspiAccessible* AccessibleReader::application() {
@@ -478,65 +578,74 @@ AtspiAccessible* AccessibleReader::application() {
 }
 
 bool AccessibleReader::menuOpen() {
-    bool open = false;
-    if (AtspiAccessible* program = application()) {
-        visitShown(program, [&](AtspiAccessible*, AtspiRole role, AtspiStateSet*) {
-            if (role == ATSPI_ROLE_MENU || role == ATSPI_ROLE_POPUP_MENU) open = true;
-            return false;  // the windows only
-        });
-        g_object_unref(program);
-    }
-    return open;
+    return onThread([&]() -> bool {
+        bool open = false;
+        if (AtspiAccessible* program = application()) {
+            visitShown(program, [&](AtspiAccessible*, AtspiRole role, AtspiStateSet*) {
+                if (role == ATSPI_ROLE_MENU || role == ATSPI_ROLE_POPUP_MENU) open = true;
+                return false;  // the windows only
+            });
+            g_object_unref(program);
+        }
+        return open;
+    });
 }
 
 std::optional<QString> AccessibleReader::waitForWindow(const QString& name, int timeoutMs) {
-    std::optional<QString> id;
     const auto look = [&] {
-        AtspiAccessible* program = application();
-        if (!program) return false;
-        visitShown(program, [&](AtspiAccessible* window, AtspiRole, AtspiStateSet*) {
-            if (!id && takeText(atspi_accessible_get_name(window, nullptr)).contains(name))
-                id = idOf(keep(window));
-            return false;  // the windows only
+        return onThread([&]() -> std::optional<QString> {
+            std::optional<QString> id;
+            AtspiAccessible* program = application();
+            if (!program) return id;
+            visitShown(program, [&](AtspiAccessible* window, AtspiRole, AtspiStateSet*) {
+                if (!id && takeText(atspi_accessible_get_name(window, nullptr)).contains(name))
+                    id = idOf(keep(window));
+                return false;  // the windows only
+            });
+            g_object_unref(program);
+            return id;
         });
-        g_object_unref(program);
-        return id.has_value();
     };
     // Asked again every tenth of a second: a window that shows sends no event this reader listens to.
     QDeadlineTimer deadline(timeoutMs);
-    while (!look() && !deadline.hasExpired()) runEvents(std::min<qint64>(100, deadline.remainingTime()));
+    std::optional<QString> id;
+    while (!(id = look()) && !deadline.hasExpired()) pause(std::min<qint64>(100, deadline.remainingTime()));
     return id;
 }
 
 QStringList AccessibleReader::shownWindows() {
-    QStringList ids;
-    if (AtspiAccessible* program = application()) {
-        visitShown(program, [&](AtspiAccessible* window, AtspiRole, AtspiStateSet*) {
-            ids << idOf(keep(window));
-            return false;  // the windows only
-        });
-        g_object_unref(program);
-    }
-    return ids;
+    return onThread([&]() -> QStringList {
+        QStringList ids;
+        if (AtspiAccessible* program = application()) {
+            visitShown(program, [&](AtspiAccessible* window, AtspiRole, AtspiStateSet*) {
+                ids << idOf(keep(window));
+                return false;  // the windows only
+            });
+            g_object_unref(program);
+        }
+        return ids;
+    });
 }
 
 QStringList AccessibleReader::windows() {
-    QStringList found;
-    AtspiAccessible* program = application();
-    const int count = program ? atspi_accessible_get_child_count(program, nullptr) : 0;
-    for (int i = 0; i < count; ++i) {
-        AtspiAccessible* window = atspi_accessible_get_child_at_index(program, i, nullptr);
-        if (!window) continue;
-        AtspiStateSet* states = atspi_accessible_get_state_set(window);
-        found << QStringLiteral("%1 '%2' %3")
-                     .arg(roleName(roleOf(window)), takeText(atspi_accessible_get_name(window, nullptr)),
-                          has(states, ATSPI_STATE_SHOWING) ? QStringLiteral("shown")
-                                                           : QStringLiteral("hidden"));
-        if (states) g_object_unref(states);
-        g_object_unref(window);
-    }
-    if (program) g_object_unref(program);
-    return found;
+    return onThread([&]() -> QStringList {
+        QStringList found;
+        AtspiAccessible* program = application();
+        const int count = program ? atspi_accessible_get_child_count(program, nullptr) : 0;
+        for (int i = 0; i < count; ++i) {
+            AtspiAccessible* window = atspi_accessible_get_child_at_index(program, i, nullptr);
+            if (!window) continue;
+            AtspiStateSet* states = atspi_accessible_get_state_set(window);
+            found << QStringLiteral("%1 '%2' %3")
+                         .arg(roleName(roleOf(window)), takeText(atspi_accessible_get_name(window, nullptr)),
+                              has(states, ATSPI_STATE_SHOWING) ? QStringLiteral("shown")
+                                                               : QStringLiteral("hidden"));
+            if (states) g_object_unref(states);
+            g_object_unref(window);
+        }
+        if (program) g_object_unref(program);
+        return found;
+    });
 }
 
 void AccessibleReader::visitShown(

@@ -8,14 +8,18 @@
 //   screen.press("Tab");
 //   std::optional<Control> next = reader.focusAfter(seen, 3000);
 //
-// Waits run the client library's events and end at their deadline; nothing here sleeps.
+// Every call into the client library runs on the one thread that makes the program's own calls in this
+// process (platform/linux/AtspiCall.h), which serves the library's events as they come: the library is not
+// made for two threads. Waits end at the event they wait for or at their deadline.
 
 #include <QHash>
 #include <QList>
 #include <QRect>
 #include <QString>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <optional>
 
 // GLib's headers use the name Qt defines as a keyword.
@@ -54,9 +58,9 @@ public:
     // Takes in the events already come, without waiting.
     void takePendingEvents();
     // How many times the program's focus moved so far.
-    int focusChanges() const { return focusChanges_; }
+    int focusChanges() const;
     // Where the focus went at each change after the `seen`-th, as "role 'name'", for failure messages.
-    QStringList focusTrail(int seen) const { return focusTrail_.mid(seen); }
+    QStringList focusTrail(int seen) const;
     // The control focused after the `seen`-th change, once one more came; none when none came in time.
     std::optional<Control> focusAfter(int seen, int timeoutMs);
     // The control focused last.
@@ -100,7 +104,7 @@ public:
 
     // What the program announced so far, in order: the name each notification (a status line) had when it
     // told that it shows, which a screen reader speaks unasked.
-    const QStringList& announcements() const { return announcements_; }
+    QStringList announcements() const;
     // The shown notifications of the window (its status lines) with a name.
     QList<Control> notifications(const QString& windowId);
     // Each item of the container `id` (a list met before) that claims to show or to have the focus, as
@@ -111,7 +115,13 @@ public:
     QString cutOffBy(const QString& id);
 
 private:
+    // On the library's thread, as the events come.
     static void onEvent(AtspiEvent* event, void* self);
+    // Until `until` holds (asked under the lock) or the time is up.
+    template <typename Condition>
+    void waitUntil(Condition until, qint64 timeoutMs) const;
+    void pause(qint64 ms) const;
+    // The rest run on the library's thread.
     Control describe(AtspiAccessible* accessible);
     AtspiAccessible* keep(AtspiAccessible* accessible);
     AtspiAccessible* windowOf(AtspiAccessible* accessible);
@@ -122,14 +132,24 @@ private:
                     const std::function<bool(AtspiAccessible*, AtspiRole, AtspiStateSet*)>& visit,
                     int depth = 0);
 
+    // Used on the library's thread only.
     AtspiEventListener* listener_ = nullptr;
     QByteArray busName_;
+    QHash<QString, AtspiAccessible*> known_;  // one reference each
+
+    // What the events told, read by the waits.
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
     int focusChanges_ = 0;
     QStringList focusTrail_;
     AtspiAccessible* lastFocus_ = nullptr;
     QStringList announcements_;
-    QHash<QString, AtspiAccessible*> known_;  // one reference each
 };
+
+// Runs `work` on the thread that makes every call into the client library in this process, with patient
+// time-outs (a program built with the sanitizers answers slowly while it builds a window), and waits for it;
+// false when that thread did not take it up.
+bool onLibraryThread(const std::function<void()>& work);
 
 // Whether a control of this role must carry a name of its own.
 bool needsName(AtspiRole role);

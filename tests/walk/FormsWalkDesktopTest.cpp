@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <mutex>
 
 // After every Qt header: Xlib's macros would clash with Qt's names.
 #include <X11/Xatom.h>
@@ -67,27 +68,34 @@ private:
     QProcess process_;
 };
 
-// Every control of the program that gained the focus, in order, as a screen reader hears of them: it
-// hears what the reader's waits take in.
+// Every control of the program that gained the focus, in order, as a screen reader hears of them: its
+// events come on the client library's thread, as the reader's do.
 class FocusLog {
 public:
     explicit FocusLog(qint64 pid) : pid_(pid) {
-        listener_ = atspi_event_listener_new(&FocusLog::onEvent, this, nullptr);
-        atspi_event_listener_register(listener_, "object:state-changed:focused", nullptr);
+        onLibraryThread([this] {
+            listener_ = atspi_event_listener_new(&FocusLog::onEvent, this, nullptr);
+            atspi_event_listener_register(listener_, "object:state-changed:focused", nullptr);
+        });
     }
     ~FocusLog() {
-        atspi_event_listener_deregister(listener_, "object:state-changed:focused", nullptr);
-        g_object_unref(listener_);
+        onLibraryThread([this] {
+            atspi_event_listener_deregister(listener_, "object:state-changed:focused", nullptr);
+            g_object_unref(listener_);
+        });
     }
     FocusLog(const FocusLog&) = delete;
     FocusLog& operator=(const FocusLog&) = delete;
 
     // "role 'name'" of each, in order.
-    const QStringList& gained() const { return gained_; }
+    QStringList gained() const {
+        std::lock_guard lock(mutex_);
+        return gained_;
+    }
     // Those without a name.
     QStringList unnamed() const {
         QStringList found;
-        for (const QString& control : gained_)
+        for (const QString& control : gained())
             if (control.endsWith(QLatin1String("''"))) found << control;
         return found;
     }
@@ -99,6 +107,7 @@ private:
             atspi_accessible_get_process_id(event->source, nullptr) == guint(self->pid_)) {
             gchar* name = atspi_accessible_get_name(event->source, nullptr);
             gchar* role = atspi_accessible_get_role_name(event->source, nullptr);
+            std::lock_guard lock(self->mutex_);
             self->gained_ << QStringLiteral("%1 '%2'").arg(QString::fromUtf8(role), QString::fromUtf8(name));
             g_free(name);
             g_free(role);
@@ -108,6 +117,7 @@ private:
 
     qint64 pid_;
     AtspiEventListener* listener_ = nullptr;
+    mutable std::mutex mutex_;
     QStringList gained_;
 };
 
