@@ -11,6 +11,9 @@
 
 #include "DesktopFixture.h"
 #include "app/assistwindow/AssistWindowTexts.h"
+#include "platform/Clock.h"
+#include "selection/BridgeError.h"
+#include "selection/ClipboardHold.h"
 #include "selection/WriteOutcome.h"
 
 #include <QLabel>
@@ -160,6 +163,50 @@ TEST_F(IdleRoad, TheHotKeyAndCtrl1RewriteTheSelectionInPlace) {
         log().contains(QStringLiteral(" rewrite.unverified route=2 check=%1 ").arg(int(WriteCheck::noText))))
         << roadState();
     ASSERT_TRUE(idle.waitForChange(kLoadedBound));
+    EXPECT_EQ(idle.savedText(), kRewritten + QLatin1Char('\n'));
+}
+
+// A program that shows no text cannot be watched pasting: the rewrite stays on the clipboard for a late paste
+// until the bound, and a hot key meanwhile, whose copy key would take its place, waits a moment for that
+// paste and then declines, saying so; once the bound is over the person's own clipboard is back and the
+// program holds the rewrite once. (LibreOffice's Qt 5 toolkit puts nothing on the accessibility bus and
+// goes this way too.)
+TEST_F(IdleRoad, AHotKeyWhileItsPasteIsAwaitedDeclinesTrulyAndThePersonsClipboardComesBack) {
+    ASSERT_TRUE(IdleTarget::installed()) << "IDLE is not installed (scripts/install-deps installs it)";
+    IdleTarget idle(kText + QLatin1Char('\n'));
+    ASSERT_TRUE(idle.started()) << "IDLE did not start";
+    const desktoptest::ClipboardOwner person("the person's copy");
+    ASSERT_TRUE(person.started());
+    ASSERT_TRUE(idle.select(kSelected));
+    ASSERT_NO_FATAL_FAILURE(rewriteWithTheHotKey());
+    auto& clock = platform::systemClock();
+    const double rewritten = clock.now();
+    ASSERT_TRUE(
+        log().contains(QStringLiteral(" rewrite.unverified route=2 check=%1 ").arg(int(WriteCheck::noText))))
+        << roadState();
+    ASSERT_TRUE(idle.waitForChange(kLoadedBound));
+
+    ASSERT_TRUE(idle.select(kRewrite));
+    ASSERT_TRUE(desktoptest::pressKeys({QStringLiteral("super+shift+r")}));
+    ASSERT_TRUE(desktoptest::waitUntil(
+        [&] {
+            return panel && panel->isVisible() &&
+                   delegate->panelController()->content().status.contains(
+                       BridgeError::earlierPasteAwaited().message());
+        },
+        kLoadedBound))
+        << roadState();
+    EXPECT_LT(clock.now() - rewritten, ClipboardHold::kLongestHold) << roadState();
+    ASSERT_TRUE(desktoptest::pressKeys({QStringLiteral("Escape")}));
+
+    ASSERT_TRUE(desktoptest::waitUntil(
+        [&] {
+            return clock.now() - rewritten > ClipboardHold::kLongestHold + 1.0 &&
+                   desktoptest::desktop().pasteboard->string() == QStringLiteral("the person's copy");
+        },
+        kLoadedBound))
+        << "the clipboard holds "
+        << desktoptest::desktop().pasteboard->string().value_or(QStringLiteral("(nothing)")).toStdString();
     EXPECT_EQ(idle.savedText(), kRewritten + QLatin1Char('\n'));
 }
 
