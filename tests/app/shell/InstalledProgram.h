@@ -7,6 +7,7 @@
 #include "DesktopFixture.h"
 #include "MenuChoice.h"
 #include "fake-engine/FakeEngine.h"
+#include "support/LeakSuppressions.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -86,6 +87,9 @@ protected:
                                path);
         }
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // Ended as a person ends it, by keys (Quit chosen with Return) or a signal right after keys: Qt may
+        // leak the last key's event (LeakSuppressions.h).
+        allowQtsPendingKeyEvent(environment, QDir(home.path()));
         program.setProcessEnvironment(environment);
         program.setStandardOutputFile(home.filePath(QStringLiteral("stdout.log")));
         program.setStandardErrorFile(home.filePath(QStringLiteral("stderr.log")));
