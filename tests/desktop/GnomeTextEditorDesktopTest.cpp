@@ -19,32 +19,40 @@ namespace {
 
 const QString kText = QStringLiteral("teh cat sat on the mat");
 constexpr int kSelected = 7;
-// Each read, whatever else the machine does meanwhile, ends this much later with many tabs than with one
-// at most. Searched through, each tab cost about 60 ms more, and the walk found nothing at all.
+// The quickest read with many tabs ends this much later than the quickest with one at most. Searched through,
+// each tab cost about 60 ms more, and the walk found nothing at all. The quickest of a few reads: on a small
+// machine busy with other work, one read now and then waits for the processor far longer than the bound.
 constexpr double kMoreWithManyTabsSeconds = 0.6;
 constexpr int kManyTabs = 16;
+constexpr int kReads = 3;
 // Past the few seconds the focus found for one question is given again for the next.
 constexpr double kAWhileLaterSeconds = 3.5;
 
-// How long the hot key's read of the editor's selection took, in seconds; a negative number when it failed.
+// How long the quickest of the hot key's reads of the editor's selection took, in seconds; a negative number
+// when one failed.
 double readSeconds(QuenmarAccessibilityService& service, int documents) {
     RealProgramTarget editor(RealProgram::gnomeTextEditor, documents);
     if (!editor.started() || !editor.prepare(RealProgram::gnomeTextEditor, kText, kSelected)) {
         ADD_FAILURE() << "the editor with " << documents << " documents did not start";
         return -1;
     }
-    // A person presses the hot key a while after selecting: nothing found for an earlier question stands in.
-    waitUntil([] { return false; }, kAWhileLaterSeconds);
-    const double started = platform::systemClock().now();
-    const auto captured = service.captureSelectionOrChat(500, 500, true);
-    const double seconds = platform::systemClock().now() - started;
-    if (!captured || captured.value()->snapshot().payload.selectedText != kText.left(kSelected)) {
-        ADD_FAILURE() << (captured ? captured.value()->snapshot().payload.selectedText
-                                   : captured.error().message())
-                             .toStdString();
-        return -1;
+    double quickest = -1;
+    for (int read = 0; read < kReads; ++read) {
+        // A person presses the hot key a while after selecting: nothing found for an earlier question stands
+        // in.
+        waitUntil([] { return false; }, kAWhileLaterSeconds);
+        const double started = platform::systemClock().now();
+        const auto captured = service.captureSelectionOrChat(500, 500, true);
+        const double seconds = platform::systemClock().now() - started;
+        if (!captured || captured.value()->snapshot().payload.selectedText != kText.left(kSelected)) {
+            ADD_FAILURE() << (captured ? captured.value()->snapshot().payload.selectedText
+                                       : captured.error().message())
+                                 .toStdString();
+            return -1;
+        }
+        quickest = quickest < 0 ? seconds : std::min(quickest, seconds);
     }
-    return seconds;
+    return quickest;
 }
 
 TEST(GnomeTextEditorDesktop, TheReadCostsNoMoreWithEveryTabTheEditorHolds) {
