@@ -29,7 +29,7 @@ struct ConnectionRig : SettingsFixture {
     // Presses the button and waits until the run ends, or `until` holds.
     void test(std::function<bool()> until = {}) {
         view->click(testButton);
-        const QDeadlineTimer deadline(10000);
+        const QDeadlineTimer deadline(kConnectionTestWaitMilliseconds);
         const auto done = [&] { return until ? until() : !controller().isTestingConnection(); };
         while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QCoreApplication::processEvents();

@@ -34,6 +34,10 @@ inline const SettingsControl surroundingTextCheckbox = switchControl(&AppConfigu
 inline const SettingsControl extensionsCheckbox = switchControl(&AppConfiguration::extensionsEnabled);
 inline const SettingsControl siteCheckCheckbox = switchControl(&AppConfiguration::checksQuenmarSite);
 
+// How long a test waits for Test Connection to end: past the request's own time-out (30 s), since the
+// model-list helper can take seconds to start on a small, busy machine.
+constexpr int kConnectionTestWaitMilliseconds = 40000;
+
 struct SettingsFixture : ConversationsRig {
     using enum SettingsControl;
 

@@ -96,7 +96,7 @@ protected:
 
     void testConnection() {
         widget<QPushButton>(testButton)->click();
-        const QDeadlineTimer deadline(10000);
+        const QDeadlineTimer deadline(kConnectionTestWaitMilliseconds);
         while (controller().isTestingConnection() && !deadline.hasExpired())
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         settle();

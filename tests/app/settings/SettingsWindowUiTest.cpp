@@ -375,7 +375,7 @@ TEST_F(SettingsWindowUiTest, PictureOfALoadedModelList) {
     controller().show(general);
     settle();
     widget<QPushButton>(SettingsControl::testButton)->click();
-    const QDeadlineTimer deadline(10000);
+    const QDeadlineTimer deadline(kConnectionTestWaitMilliseconds);
     while (controller().isTestingConnection() && !deadline.hasExpired())
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     settle();
@@ -536,7 +536,7 @@ TEST_F(SettingsWindowUiTest, ATestFailureIsShownBesideTheTestButtonAnnouncedAndW
     scroll->verticalScrollBar()->setValue(test->mapTo(scroll->widget(), QPoint(0, test->height())).y() -
                                           scroll->viewport()->height());
     QTest::keyClick(test, Qt::Key_Space);
-    const QDeadlineTimer deadline(10000);
+    const QDeadlineTimer deadline(kConnectionTestWaitMilliseconds);
     while (controller().isTestingConnection() && !deadline.hasExpired())
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     settle();
