@@ -1,5 +1,5 @@
 # shellcheck shell=bash
-# Sourced by scripts/test and scripts/builds-beside: `step_cost NAME` prints how long the step since the last
+# Sourced by scripts/test, scripts/builds-beside and scripts/tsan-check: `step_cost NAME` prints how long the step since the last
 # call took, in wall seconds and in processor seconds of every process it ran and waited for (the shell's
 # children's times in /proc), so that CI's log shows what each step costs on the machine it runs on.
 step_cost_children() {
