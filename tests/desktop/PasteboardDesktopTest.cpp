@@ -79,8 +79,14 @@ private:
     double longestPause_ = 0;
 };
 // A pause a person would not notice, even on a busy machine; an owner that held the thread up would make it
-// seconds.
+// seconds. ThreadSanitizer makes each of the transfer's memory accesses many times slower (a 50 MB read
+// paused the loop 0.39 s on two busy processors): its build looks for races, and the others keep the person's
+// bound.
+#if defined(__SANITIZE_THREAD__)
+constexpr double kUnnoticedPause = 1.0;
+#else
 constexpr double kUnnoticedPause = 0.3;
+#endif
 
 // A pasteboard first used on another thread (a rewrite's write-back runs on the engine queue's) still hands
 // what it holds to a reader that asks once that thread has moved on.
