@@ -17,8 +17,12 @@
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QFormLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -146,6 +150,64 @@ TEST_F(SettingsWindowUiTest, TheExtensionsTabHostsThePageWhoseTileOpensAPaneInTh
     settle();
     EXPECT_EQ(reads({"extensions"}), 3);
     EXPECT_EQ(reads({"pg", "list", "--json"}), 2);
+}
+
+// Five hundred knowledge sources whose rows are wider than the list: the list takes the height the window
+// leaves the pane, down to the pane's own margin, and a row cut at the right is whole in its tool tip and
+// to a screen reader.
+TEST_F(SettingsWindowUiTest, ALongSourceListTakesTheHeightThePaneHasAndEachRowIsWholeWhereItIsCut) {
+    QJsonArray sources;
+    for (int i = 1; i <= 500; ++i) {
+        sources.append(QJsonObject{
+            {"name", QStringLiteral("runbooks-%1").arg(i, 3, 10, QLatin1Char('0'))},
+            {"kind", "documents"},
+            {"label", QStringLiteral("Runbooks and postmortems of the platform team, part %1").arg(i)},
+            {"documents", 40 + i},
+            {"chunks", 900 + i}});
+    }
+    runner->replies.insert_or_assign(QStringList{"extensions"}, QString::fromUtf8(kCatalogue));
+    runner->replies.insert_or_assign(
+        QStringList{"knowledge", "list", "--json"},
+        QString::fromUtf8(QJsonDocument(QJsonObject{{"sources", sources}}).toJson()));
+    runner->replies.insert_or_assign(QStringList{"knowledge", "status", "--json"},
+                                     QStringLiteral(R"({"sources":[]})"));
+    runner->replies.insert_or_assign(QStringList{"knowledge", "embedding", "show", "--json"},
+                                     QStringLiteral(R"({"mode":"bundled"})"));
+    build();
+    controller().show(extensions);
+    settle();
+    auto* tile = child<ExtensionTile>(window->extensionsView(), "tile-knowledge");
+    ASSERT_NE(tile, nullptr);
+    QTest::mouseClick(tile, Qt::LeftButton);
+    settle();
+    QWidget* pane = window->extensionsView()->paneWidget("knowledge");
+    ASSERT_NE(pane, nullptr);
+    auto* list = child<QListWidget>(pane, "sourceList");
+    ASSERT_EQ(list->count(), 500);
+    saveScreenshots(*window, "settings-knowledge-500-sources");
+
+    const auto* scroll = qobject_cast<const QScrollArea*>(window->page(extensions));
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "the screen is tall enough for the pane";
+    int lowest = 0;
+    for (const QWidget* part : pane->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (part->isVisible()) lowest = std::max(lowest, seenOf(part, scroll).bottom());
+    }
+    EXPECT_LE(scroll->viewport()->height() - 1 - lowest, 40)
+        << "empty below the pane's last line; the list is " << list->height() << " high";
+
+    const QFontMetrics metrics(list->font());
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(reader, nullptr);
+    for (const int row : {0, 499}) {
+        const QListWidgetItem* item = list->item(row);
+        SCOPED_TRACE(item->text().toStdString());
+        EXPECT_GT(metrics.horizontalAdvance(item->text()), list->viewport()->width()) << "the row is cut";
+        EXPECT_EQ(item->toolTip(), item->text());
+        QAccessibleInterface* cell = reader->child(row);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->text(QAccessible::Name), item->text());
+    }
 }
 
 TEST_F(SettingsWindowUiTest, WithoutExtensionsInTheBuildNoPageIsMadeAndNothingIsRead) {

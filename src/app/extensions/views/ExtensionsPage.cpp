@@ -113,8 +113,10 @@ ExtensionsPage::ExtensionsPage(ExtensionsViewController& controller, QWidget* pa
     page->setContentsMargins(0, ui::scaled(18), 0, ui::scaled(8));
     page->setSpacing(ui::scaled(12));
     page->addLayout(inset);
-    page->addWidget(container_);
-    page->addStretch(1);
+    // The page fills its frame and the pane's place takes what the page leaves: a pane that grows (a long
+    // list) gets the window's height; any other stands at the top.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    page->addWidget(container_, 1);
 
     connect(back_, &QPushButton::clicked, &controller_, &ExtensionsViewController::showPicker);
     connect(history_, &QSpinBox::valueChanged, &controller_,
@@ -334,7 +336,8 @@ std::optional<ExtensionHelpPanel*> ExtensionsPage::embedPane(const QString& comm
         made = panes_.insert(command, (*factory)(container_));
     }
     shownPane_ = made->widget;
-    containerLayout_->addWidget(shownPane_);
+    const bool grows = shownPane_->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag;
+    containerLayout_->addWidget(shownPane_, 0, grows ? Qt::Alignment() : Qt::AlignTop);
     shownPane_->show();
     // A pane opened from a focused tile takes the keyboard at its first control (the back button when it
     // has none), before the tiles hide: the focus never wanders through what is going away.

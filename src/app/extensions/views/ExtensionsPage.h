@@ -2,7 +2,8 @@
 
 // The Extensions tab's page: heading with the back button, the introduction, the tiles, the forecast-history
 // row, the catalogue note and the shown pane. Passive: `ExtensionsViewController` decides; the panes come
-// from factories the window registers per command word, each made on its first opening and kept.
+// from factories the window registers per command word, each made on its first opening and kept. A pane
+// whose size policy grows vertically is given the height its frame leaves it.
 
 #include "app/extensions/ExtensionsPageView.h"
 

@@ -63,9 +63,35 @@ void setShownText(QLabel* label, const QString& text) {
 
 }  // namespace
 
+// The list of sources asks for the height its controller gives it, and takes what the pane has free
+// beyond that, up to the height of all its rows.
+class KnowledgePaneWidget::SourceList final : public ui::PaneList {
+public:
+    using ui::PaneList::PaneList;
+
+    QSize sizeHint() const override { return {ui::PaneList::sizeHint().width(), minimumHeight()}; }
+
+    void setLeastHeight(int height) {
+        least_ = height;
+        fit();
+    }
+    // Grows as far as its rows reach, once they have changed.
+    void fit() {
+        const int rows = count() * ui::scaled(kRowHeight) + 2 * frameWidth();
+        setMinimumHeight(least_);
+        setMaximumHeight(std::max(least_, rows));
+        updateGeometry();
+    }
+
+private:
+    int least_ = ui::scaled(kFirstListHeight);
+};
+
 KnowledgePaneWidget::KnowledgePaneWidget(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("knowledgePane"));
     setFixedWidth(ui::scaled(kKnowledgePaneWidth));
+    // The list of sources takes the height the pane is given beyond what it needs.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
 
     intro_ = wrapping(QStringLiteral("intro"), ui::Tone::secondary, this);
     intro_->setText(intro);
@@ -75,10 +101,11 @@ KnowledgePaneWidget::KnowledgePaneWidget(QWidget* parent) : QWidget(parent) {
     embeddings_->setObjectName(QStringLiteral("embeddings"));
     embeddings_->setFixedWidth(ui::scaled(kKnowledgePaneInnerWidth));
 
-    list_ = new ui::PaneList(this);
+    list_ = new SourceList(this);
     list_->setObjectName(QStringLiteral("sourceList"));
     list_->setAccessibleName(QStringLiteral("Sources"));
-    list_->setFixedSize(ui::scaled(kKnowledgePaneInnerWidth), ui::scaled(kFirstListHeight));
+    list_->setFixedWidth(ui::scaled(kKnowledgePaneInnerWidth));
+    list_->fit();
     list_->setUniformItemSizes(true);
     list_->setFont(ui::systemFont(kTextSize));
     list_->setTextElideMode(Qt::ElideRight);
@@ -156,8 +183,9 @@ KnowledgePaneWidget::KnowledgePaneWidget(QWidget* parent) : QWidget(parent) {
                           static_cast<QWidget*>(embeddings_), static_cast<QWidget*>(list_),
                           static_cast<QWidget*>(detail_), static_cast<QWidget*>(flowRow_),
                           static_cast<QWidget*>(actionNote_), progressRow_, static_cast<QWidget*>(status_)})
-        stack->addWidget(part, 0, Qt::AlignLeft);
-    stack->addStretch(1);
+        stack->addWidget(part, part == list_ ? 1 : 0, Qt::AlignLeft);
+    // What the list's rows do not take.
+    stack->addStretch(0);
 }
 
 KnowledgePaneWidget::~KnowledgePaneWidget() = default;
@@ -220,6 +248,7 @@ void KnowledgePaneWidget::showRows(const QStringList& rows, int selected) {
             item->setSizeHint(QSize(0, ui::scaled(kRowHeight)));
             item->setToolTip(ui::literalToolTip(text));
         }
+        list_->fit();
     }
     list_->setCurrentRow(selected >= 0 && selected < rows.size() ? selected : -1);
     if (selected < 0) list_->clearSelection();
@@ -227,8 +256,7 @@ void KnowledgePaneWidget::showRows(const QStringList& rows, int selected) {
 
 void KnowledgePaneWidget::setListHeight(int points) {
     // The controller counts in rows at the default font; the rows grow with the font.
-    const int height = ui::scaled(points);
-    if (list_->height() != height) list_->setFixedHeight(height);
+    list_->setLeastHeight(ui::scaled(points));
 }
 
 void KnowledgePaneWidget::showDetail(const QString& text) {

@@ -2,8 +2,9 @@
 
 // The Knowledge pane of the Extensions tab, as drawn: an introduction, the Embeddings block, the list of
 // sources, the selected source's detail, a wrapping row of action buttons with the reasons some cannot be
-// used, the progress row of a running load and the status line. Passive: KnowledgeViewController decides
-// everything it shows through KnowledgePaneView, and every click goes back to it.
+// used, the progress row of a running load and the status line. The list takes the height the pane is
+// given beyond what it needs, up to all its rows. Passive: KnowledgeViewController decides everything it
+// shows through KnowledgePaneView, and every click goes back to it.
 
 #include "app/knowledge/KnowledgePaneView.h"
 #include "app/ui/views/FocusReturn.h"
@@ -15,7 +16,6 @@
 #include <memory>
 
 class QLabel;
-class QListWidget;
 class QMenu;
 class QPushButton;
 
@@ -62,6 +62,8 @@ public:
     static QMenu* buildMenu(const KnowledgeMenu& entries, QWidget* parent);
 
 private:
+    class SourceList;
+
     QPushButton* addButton(KnowledgeButton button, const char* name, const QString& title,
                            const QString& toolTip);
     void call(const std::function<void()>& action) const;
@@ -70,7 +72,7 @@ private:
     QLabel* intro_ = nullptr;
     QLabel* gettingStarted_ = nullptr;
     KnowledgeEmbeddingsView* embeddings_ = nullptr;
-    QListWidget* list_ = nullptr;
+    SourceList* list_ = nullptr;
     QLabel* detail_ = nullptr;
     QMap<KnowledgeButton, QPushButton*> buttons_;
     ui::FlowRow* flowRow_ = nullptr;

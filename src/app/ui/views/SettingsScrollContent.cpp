@@ -236,7 +236,11 @@ void SettingsScrollContent::layOutContent() {
                    ? full - style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar())
                    : viewport()->width();
     }
-    const QSize wanted(std::max(used, 1), contentHeight(std::max(used, 1)));
+    int height = contentHeight(std::max(used, 1));
+    // A content that grows vertically takes the whole frame, and its layout gives out what it does not need.
+    if (content->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag)
+        height = std::max(height, this->height() - frame);
+    const QSize wanted(std::max(used, 1), height);
     if (content->size() != wanted) content->resize(wanted);
 }
 

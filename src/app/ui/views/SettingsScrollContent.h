@@ -1,7 +1,8 @@
 #pragma once
 
 // The frame every tab of the settings window puts its content in: the content is as wide as the frame and as
-// tall as it needs at that width, and scrolls vertically (never horizontally) when the frame is shorter.
+// tall as it needs at that width (at least as tall as the frame when its size policy grows vertically), and
+// scrolls vertically (never horizontally) when the frame is shorter.
 // The size hint is the content's whole height, so the window can take it; every change of the content's size
 // is announced (`settingsContentDidResize`, this frame as the poster) so that the window refits. The wheel
 // scrolls the page: a box, spin box or slider on it takes the wheel only once it has the keyboard focus. The
