@@ -1,6 +1,6 @@
 // The tab host on the X11 display: a window ordered below another of ours leaves that one in front and
-// key, a group window is marked for every desktop like the Assist windows themselves, and a group that its
-// tabs widen stays on the screen.
+// key, a group window is marked for every desktop like the Assist windows themselves, and a group given
+// more tabs than it holds keeps its place on the screen.
 
 #include "AssistWindowUiFixture.h"
 
@@ -208,9 +208,10 @@ TEST(TabHostDesktop, AWindowWidenedForTheSidebarStaysOnTheScreen) {
 }
 
 // Eight Ask windows as tabs on the 1280-wide screen under a window manager, the group at the screen's right
-// edge: the bar needs more room than the window has, and the window grows to the left, whole on the screen
-// with its title bar; closing seven tabs by their × gives the width back.
-TEST(TabHostDesktop, EightTabsAtTheRightEdgeStayOnTheScreenAndGiveTheWidthBack) {
+// edge: the tabs need more room than the window has, and the bar scrolls them while the window keeps the
+// frame it opened with, whole on the screen with its title bar; each tab chosen comes into sight, and
+// closing seven tabs by their × leaves the frame as it was.
+TEST(TabHostDesktop, EightTabsAtTheRightEdgeScrollInTheWindowAsItOpened) {
     const desktoptest::WindowManager manager;
     ASSERT_TRUE(manager.running()) << "no window manager";
     MenuWindowPresenter::reset();
@@ -236,24 +237,31 @@ TEST(TabHostDesktop, EightTabsAtTheRightEdgeStayOnTheScreenAndGiveTheWidthBack) 
     const QRect opened = group->frameGeometry();
     ASSERT_GT(opened.height(), group->height()) << "the window manager framed the window";
 
-    const auto whole = [&] { return visible.contains(group->frameGeometry()); };
+    const auto moved = [&] { return group->frameGeometry() != opened; };
     for (int i = 1; i < 8; ++i) {
         host.addTab(tabs[i]->window, tabs[i - 1]->window);
         tabs[i]->c().showChat("model", false, false);
-        EXPECT_FALSE(QTest::qWaitFor([&] { return !whole(); }, 200))
+        EXPECT_FALSE(QTest::qWaitFor(moved, 200))
             << "with " << i + 1 << " tabs at " << groupFrameText(group->frameGeometry());
     }
     auto* bar = child<AssistTabBar>(group, QStringLiteral("tabBar"));
-    ASSERT_GT(bar->minimumSizeHint().width(), opened.width()) << "the tabs fit without growing";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return group->width() >= bar->minimumSizeHint().width(); }))
-        << "a tab is cut";
-    EXPECT_EQ(group->frameGeometry().right(), opened.right()) << "grown to the left";
+    // Their least widths are more than the window has: the bar scrolls.
+    int least = 0;
+    for (int i = 0; i < bar->count(); ++i) least += bar->tabRect(i).width();
+    ASSERT_GT(least, bar->width()) << "the tabs fit without scrolling";
+    for (const int chosen : {0, 5, 7}) {
+        host.selectTab(tabs[chosen]->window);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bar->rect().contains(bar->tabRect(chosen)); }))
+            << "tab " << chosen << " out of sight";
+    }
 
-    for (int i = 7; i >= 1; --i) QTest::mouseClick(bar->closeButton(i), Qt::LeftButton);
+    for (int i = 7; i >= 1; --i) {
+        host.selectTab(tabs[i]->window);
+        QTest::mouseClick(bar->closeButton(i), Qt::LeftButton);
+    }
     EXPECT_TRUE(QTest::qWaitFor([&] { return bar->count() == 1; }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return group->frameGeometry() == opened; }))
-        << "the width the tabs took is kept: " << groupFrameText(group->frameGeometry()) << " opened at "
-        << groupFrameText(opened);
+    EXPECT_FALSE(QTest::qWaitFor(moved, 200))
+        << groupFrameText(group->frameGeometry()) << " opened at " << groupFrameText(opened);
     host.removeFromGroup(first);
     first->hide();
     MenuWindowPresenter::reset();

@@ -3,6 +3,7 @@
 
 #include "AssistWindowUiFixture.h"
 
+#include "app/assistwindow/views/AssistTabBar.h"
 #include "app/assistwindow/views/AssistWindowTabHost.h"
 #include "support/widgets/WidgetTesting.h"
 #include "support/widgets/WindowChecks.h"
@@ -13,6 +14,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
@@ -272,44 +274,80 @@ TEST_F(TabHostTest, ATabAskedForUnderAPromptComesInFrontWhenThePromptGoes) {
     EXPECT_FALSE(page(1)->isVisible());
 }
 
-// The bar's tabs grow it to hold their titles' beginnings and their close buttons. A group at the screen's
-// right edge that they widen grows to the left and stays whole on the screen; as its tabs close it gives
-// the width back, unless the person gave it another width meanwhile.
-TEST_F(TabHostTest, AGroupWidenedByItsTabsStaysOnTheScreenAndGivesTheWidthBack) {
+// Four conversations at one and a half times the text in a 570-wide group, three of them beginning
+// alike: each tab keeps enough of its title to be told from the others, the tabs that do not fit scroll
+// into sight when chosen, the group keeps its width, and each tab's whole title is its tool tip and its
+// name to a screen reader.
+TEST_F(TabHostTest, TabsKeepEnoughOfTheirTitlesToBeToldApartAndScrollWhenTheyDoNotFit) {
     const ScaledApplicationFont font(1.5);
+    const QStringList titles{"Seed data for the orders table", "Seed data for the users table",
+                             "Seed script fails on staging", "New conversation"};
+    pages.push_back(std::make_unique<QWidget>());
+    for (int i = 0; i < 4; ++i) page(i)->setWindowTitle(titles[i]);
+    QWidget* group = grouped();
+    group->resize(570, 640);
+    QApplication::processEvents();
+    auto* bar = child<AssistTabBar>(group, QStringLiteral("tabBar"));
+    ASSERT_EQ(bar->count(), 4);
+
+    QStringList seen;
+    for (int i = 0; i < 4; ++i) {
+        const QString visible = bar->visibleTitle(i);
+        seen << visible;
+        const QString kept = titles[i].left(AssistTabBar::kKeptCharacters);
+        EXPECT_TRUE(visible == titles[i] || visible.startsWith(kept)) << visible.toStdString();
+        EXPECT_EQ(bar->tabToolTip(i), titles[i]);
+    }
+    EXPECT_EQ(QSet<QString>(seen.cbegin(), seen.cend()).size(), 4) << seen.join(" | ").toStdString();
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(bar);
+    ASSERT_NE(reader, nullptr);
+    QStringList read;
+    for (int i = 0; i < reader->childCount(); ++i) {
+        if (reader->child(i)->role() == QAccessible::PageTab)
+            read << reader->child(i)->text(QAccessible::Name);
+    }
+    EXPECT_EQ(read, titles);
+
+    EXPECT_EQ(group->width(), 570) << "the tabs widened the group";
+    for (const int chosen : {0, 3}) {
+        host->selectTab(page(chosen));
+        QApplication::processEvents();
+        EXPECT_TRUE(bar->rect().contains(bar->tabRect(chosen))) << "tab " << chosen << " out of sight";
+    }
+    saveScreenshots(*group, "assist-tab-host-four-tabs-large-text");
+}
+
+// A page that needs more width than its group has widens the group to the left from its right edge, and
+// the group stays whole on the screen; as the page leaves, the group gives the width back, unless the
+// person gave it another width meanwhile.
+TEST_F(TabHostTest, AGroupWidenedByAPageStaysOnTheScreenAndGivesTheWidthBack) {
     const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
     ASSERT_EQ(visible.width(), 1280) << "the test screen";
     const QRect atEdge(visible.right() + 1 - 16 - 512, visible.top() + 56, 512, 688);
-    for (int i = int(pages.size()); i < 8; ++i) {
-        pages.push_back(std::make_unique<QWidget>());
-        page(i)->setWindowTitle(QStringLiteral("Conversation %1").arg(i + 1));
-    }
     for (const auto& each : pages) each->setMinimumSize(200, 200);
+    page(1)->setMinimumWidth(700);
     page(0)->show();
     host->setFrame(page(0), atEdge);
     host->showTabBar(page(0));
     QWidget* group = windowOf(page(0));
     ASSERT_EQ(group->frameGeometry(), atEdge);
-    const auto whole = [&] { return visible.contains(group->frameGeometry()); };
-    for (int i = 1; i < 8; ++i) {
-        host->addTab(page(i), page(i - 1));
-        QApplication::processEvents();
-        EXPECT_TRUE(whole()) << "with " << i + 1 << " tabs at " << groupFrameText(group->frameGeometry());
-    }
-    ASSERT_GT(barOf(page(0))->minimumSizeHint().width(), 512) << "eight tabs fit without growing";
-    EXPECT_EQ(group->frameGeometry().right(), atEdge.right()) << "grown to the left";
-    EXPECT_GE(group->width(), barOf(page(0))->minimumSizeHint().width()) << "a tab is cut";
 
-    for (int i = 7; i >= 1; --i) host->closePage(page(i));
+    host->addTab(page(1), page(0));
     QApplication::processEvents();
-    EXPECT_EQ(group->frameGeometry(), atEdge) << "the width the tabs took is not given back";
+    EXPECT_TRUE(visible.contains(group->frameGeometry())) << groupFrameText(group->frameGeometry());
+    EXPECT_GE(group->width(), 700) << "the page is cut";
+    EXPECT_EQ(group->frameGeometry().right(), atEdge.right()) << "grown to the left";
 
-    // A width the person chose while the tabs were there is theirs.
-    for (int i = 1; i < 8; ++i) host->addTab(page(i), page(i - 1));
+    host->closePage(page(1));
+    QApplication::processEvents();
+    EXPECT_EQ(group->frameGeometry(), atEdge) << "the width the page took is not given back";
+
+    // A width the person chose while the page was there is theirs.
+    host->addTab(page(1), page(0));
     QApplication::processEvents();
     const QRect chosen = group->geometry().adjusted(-40, 0, 0, 0);
     group->setGeometry(chosen);
-    for (int i = 7; i >= 1; --i) host->closePage(page(i));
+    host->closePage(page(1));
     QApplication::processEvents();
     EXPECT_EQ(group->geometry(), chosen);
 }

@@ -4,9 +4,15 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QPointer>
 #include <QStyle>
+#include <QStyleOptionTab>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <cmath>
 
 namespace quenmar {
 
@@ -15,6 +21,16 @@ namespace {
 QTabBar::ButtonPosition closeSide(const QTabBar& bar) {
     return QTabBar::ButtonPosition(
         bar.style()->styleHint(QStyle::SH_TabBar_CloseButtonPosition, nullptr, &bar));
+}
+
+// The first `characters` characters of `text` as a person counts them (an accented letter or an emoji is
+// one); the whole text when it has no more.
+QString beginning(const QString& text, int characters) {
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    for (int counted = 0; counted < characters; ++counted) {
+        if (graphemes.toNextBoundary() < 0) return text;
+    }
+    return text.left(graphemes.position());
 }
 
 // One tab as a reader sees it: a page tab named by its title, selected while it is the current one, and
@@ -170,6 +186,23 @@ void AssistTabBar::nameCloseButtons() {
                 QStringLiteral("Close %1, tab %2 of %3")
                     .arg(shownTitle(i), QString::number(i + 1), QString::number(count())));
     }
+}
+
+QSize AssistTabBar::minimumTabSizeHint(int index) const {
+    const QSize whole = tabSizeHint(index);
+    const QString title = shownTitle(index);
+    const QString kept = beginning(title, kKeptCharacters);
+    if (kept == title) return whole;
+    // The tab as wide as its whole title less the part of it the ellipsis stands for.
+    const QFontMetricsF metrics(font());
+    const qreal cut = metrics.horizontalAdvance(title) - metrics.horizontalAdvance(kept + QChar(0x2026));
+    return {whole.width() - std::max(0, int(std::floor(cut)) - 1), whole.height()};
+}
+
+QString AssistTabBar::visibleTitle(int index) const {
+    QStyleOptionTab option;
+    initStyleOption(&option, index);
+    return option.text.replace(QStringLiteral("&&"), QStringLiteral("&"));
 }
 
 QString AssistTabBar::shownTitle(int index) const {

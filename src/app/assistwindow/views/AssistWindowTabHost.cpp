@@ -47,7 +47,8 @@ public:
         bar_->setDocumentMode(true);
         bar_->setExpanding(true);
         bar_->setElideMode(Qt::ElideRight);
-        bar_->setUsesScrollButtons(false);
+        // Tabs that do not fit at their least width scroll, rather than each shrinking to a few letters.
+        bar_->setUsesScrollButtons(true);
         bar_->setFocusPolicy(Qt::NoFocus);
         stack_ = new QStackedWidget(this);
         layout->addWidget(bar_);
@@ -89,7 +90,7 @@ public:
             bar_->insertTitledTab(index, page->windowTitle());
         }
         showIndex(bar_->currentIndex());
-        fitTabs(before);
+        fitPages(before);
         if (focus && page->isAncestorOf(focus) && selected() == page) focus->setFocus(Qt::OtherFocusReason);
     }
 
@@ -112,7 +113,7 @@ public:
         }
         stack_->removeWidget(page);
         showIndex(bar_->currentIndex());
-        fitTabs(before);
+        fitPages(before);
         // The tab now in front takes the focus back where it had it.
         if (hadFocus && selected() && selected()->focusWidget()) selected()->focusWidget()->setFocus();
         titles_.remove(page);
@@ -133,7 +134,7 @@ public:
         }
         // Once the page's own going is over: the stack still counts it until then.
         QMetaObject::invokeMethod(
-            this, [this] { fitTabs(frameGeometry()); }, Qt::QueuedConnection);
+            this, [this] { fitPages(frameGeometry()); }, Qt::QueuedConnection);
     }
 
     void select(QWidget* page) {
@@ -153,11 +154,9 @@ public:
     void setTitle(QWidget* page, const QString& title) {
         const int index = int(pages_.indexOf(page));
         if (index < 0) return;
-        const QRect before = frameGeometry();
         titles_.insert(page, title);
         bar_->setTitle(index, title);
         if (page == selected()) setWindowTitle(title);
-        fitTabs(before);
     }
 
     void step(int offset) {
@@ -205,11 +204,14 @@ protected:
     }
 
 private:
-    // The bar asks for the room its tabs need. A group given more tabs than its width holds grows to the
-    // left from its right edge (the side an Ask window opens at) and stays within its screen, as a window
-    // widened for the sidebar does; as its tabs close it gives back what they took, unless its width was
-    // changed since. `before` is its frame before its tabs changed.
-    void fitTabs(const QRect& before) {
+    // The group asks for the room its pages need (its bar scrolls its tabs). A page that needs more width
+    // than the group has grows it to the left from its right edge (the side an Ask window opens at), within
+    // its screen, as a window widened for the sidebar does; as such pages leave it gives back what they
+    // took, unless its width was changed since. `before` is its frame before its pages changed.
+    void fitPages(const QRect& before) {
+        // The stack hears of a page that came or went only on its next layout pass: the window's least
+        // size is to follow it now.
+        stack_->updateGeometry();
         if (QLayout* rows = layout()) rows->activate();
         if (widened_ && before.width() != widened_->to) widened_.reset();
         QRect wanted = before;
@@ -252,7 +254,7 @@ private:
     QPointer<QWidget> waiting_;
     WId hinted_ = 0;
     bool awaitingFrame_ = false;
-    // The outer width the group had before its tabs widened it, and the width they widened it to.
+    // The outer width the group had before its pages widened it, and the width they widened it to.
     struct Widening {
         int from;
         int to;
