@@ -11,10 +11,14 @@
 #include "app/assistwindow/views/AssistSuggestionsView.h"
 #include "app/assistwindow/views/AssistWindowParts.h"
 #include "app/rendering/AnswerAccent.h"
+#include "app/ui/Fonts.h"
 #include "app/ui/views/WidgetDialogs.h"
+#include "support/widgets/WidgetTesting.h"
+#include "support/widgets/WindowChecks.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -23,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace quenmar::test {
@@ -342,6 +347,42 @@ TEST(AssistWindow, SidebarArrangementPutsTheContentsBesideTheSidebar) {
               AssistSidebarView::kWidth + 18);
     EXPECT_EQ(f.window->minimumWidth(), 570);
     EXPECT_EQ(f.window->tabbingMode(), AssistTabbingMode::automatic);
+}
+
+// The question box's hint in the window at its least width, at the usual text size and at one and a half
+// times it: each of its parts is read whole (on a line of its own where the field is too narrow for all),
+// and the lines stand inside the field, clear of its buttons.
+TEST(AssistWindow, TheQuestionBoxHintIsReadWholeAtTheLeastWidth) {
+    for (const double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        const ScaledApplicationFont font(scale);
+        AssistWindowUiFixture f;
+        f.c().showChat("llama3", false, false);
+        f.window->resize(f.window->minimumWidth(), 600);
+        f.settle();
+        AssistComposer* composer = f.window->composerArea()->composer();
+        const QLabel* hint = composer->placeholder();
+        ASSERT_TRUE(hint->isVisible());
+        const QStringList lines = hint->text().split(QLatin1Char('\n'));
+        for (const char* part : {"Ask anything\u2026", "/ for commands", "Shift+Enter for a new line"}) {
+            EXPECT_TRUE(std::ranges::any_of(
+                lines, [&](const QString& line) { return line.contains(QString::fromUtf8(part)); }))
+                << part << " in " << lines.join(" | ").toStdString();
+        }
+        const QFontMetricsF metrics(hint->font());
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), hint->width()) << line.toStdString();
+        EXPECT_GE(hint->height(), hint->sizeHint().height());
+        EXPECT_LE(hint->geometry().bottom(),
+                  composer->height() - 1 - ui::scaled(int(AssistComposer::kVerticalInset)));
+        for (const QWidget* button : composer->findChildren<QAbstractButton*>()) {
+            if (button->isVisible() && button != composer->plusButton())
+                EXPECT_FALSE(
+                    hint->geometry().intersects(QRect(button->mapTo(composer, QPoint(0, 0)), button->size())))
+                    << button->objectName().toStdString();
+        }
+        if (scale > 1) saveScreenshots(*f.window, "assist-window-least-width-large-text");
+    }
 }
 
 TEST(AssistWindow, AnswersTakeTheAccentWhileAWindowExists) {

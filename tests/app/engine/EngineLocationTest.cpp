@@ -72,5 +72,20 @@ TEST(EngineLocation, ScriptUnderTheCurrentDirectoryIsNeverRun) {
     EXPECT_EQ(command.error(), RewriteRunnerError::invalidProjectRoot());
 }
 
+// Without an engine a newcomer meets the sentence the windows show: the README quotes it and names the
+// places the program looked in, the packaged engine beside the program's folder and the development script.
+TEST(EngineLocation, TheReadmeSaysWhereTheEngineIsLookedForAndWhatIsShownWithoutIt) {
+    QFile file(QStringLiteral(QUENMAR_README));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    // Its lines are wrapped anywhere.
+    const QString readme = QString::fromUtf8(file.readAll()).simplified();
+    const QString shown = RewriteRunnerError::invalidProjectRoot().message();
+    EXPECT_TRUE(readme.contains(shown)) << shown.toStdString();
+    const EngineLocation location = EngineLocation::forProgramDirectory(QStringLiteral("/opt/q/bin"), "/");
+    const QString besideBin = QDir(QStringLiteral("/opt/q")).relativeFilePath(location.packagedEnginePath);
+    EXPECT_TRUE(readme.contains(QStringLiteral("`<build>/%1`").arg(besideBin))) << besideBin.toStdString();
+    EXPECT_TRUE(readme.contains(QStringLiteral("`node src/cli.js`")));
+}
+
 }  // namespace
 }  // namespace quenmar

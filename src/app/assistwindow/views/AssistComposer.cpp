@@ -162,7 +162,11 @@ std::optional<qreal> AssistComposer::nextHeight(qreal current, qreal used) {
 }
 
 void AssistComposer::resizeToText() {
-    if (const std::optional<qreal> next = nextHeight(height_, textEdit_->usedHeight())) setFieldHeight(*next);
+    qreal used = textEdit_->usedHeight();
+    // An empty field holds its hint's lines, one of them where the text's first line stands.
+    if (textEdit_->document()->isEmpty())
+        used += (hintLineCount_ - 1) * QFontMetricsF(placeholder_->font()).lineSpacing();
+    if (const std::optional<qreal> next = nextHeight(height_, used)) setFieldHeight(*next);
 }
 
 void AssistComposer::setFieldHeight(qreal height) {
@@ -237,10 +241,46 @@ void AssistComposer::placeChildren() {
     textEdit_->setGeometry(textLeft, 0, std::max(0, textRight - textLeft), h);
     const int hintLeft = textLeft + ui::scaled(kTextInset);
     const int hintWidth = std::max(0, textRight - hintLeft);
-    // Cut rather than clipped in a narrow window.
-    placeholder_->setText(QFontMetricsF(placeholder_->font()).elidedText(hint_, Qt::ElideRight, hintWidth));
+    // Whole on more lines in a narrow window, rather than cut.
+    const QStringList lines = hintLines(hint_, QFontMetricsF(placeholder_->font()), hintWidth);
+    placeholder_->setText(lines.join(QLatin1Char('\n')));
     placeholder_->setGeometry(hintLeft, static_cast<int>(ui::scaledF(kVerticalInset)), hintWidth,
                               placeholder_->sizeHint().height());
+    if (hintLineCount_ != lines.size()) {
+        hintLineCount_ = int(lines.size());
+        resizeToText();
+    }
+}
+
+QStringList AssistComposer::hintLines(const QString& hint, const QFontMetricsF& metrics, qreal width) {
+    static const QString gaps[] = {QStringLiteral("   "), QStringLiteral(" \u00b7 ")};
+    QStringList parts;
+    qsizetype start = 0;
+    for (qsizetype at = 0; at < hint.size();) {
+        qsizetype after = -1;
+        for (const QString& gap : gaps) {
+            if (QStringView(hint).sliced(at).startsWith(gap)) after = at + gap.size();
+        }
+        if (after < 0) {
+            ++at;
+            continue;
+        }
+        parts << hint.mid(start, after - start);
+        start = at = after;
+    }
+    parts << hint.mid(start);
+    QStringList lines;
+    QString line;
+    for (const QString& part : std::as_const(parts)) {
+        if (!line.isEmpty() && metrics.horizontalAdvance((line + part).trimmed()) > width) {
+            lines << line.trimmed();
+            line.clear();
+        }
+        line += part;
+    }
+    lines << line.trimmed();
+    for (QString& each : lines) each = metrics.elidedText(each, Qt::ElideRight, width);
+    return lines;
 }
 
 void AssistComposer::paintEvent(QPaintEvent*) {

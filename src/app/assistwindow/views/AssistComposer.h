@@ -1,8 +1,9 @@
 #pragma once
 
 // The rounded question field at the bottom of an Assist window: a plain-text area that grows with its
-// text (46 to 132 pixels, then scrolls), a hint while it is empty, a "+" button on the left that opens the
-// attach menu, and the window's own buttons on the right. Return sends the trimmed text, Shift-Return
+// text (46 to 132 pixels, then scrolls), a hint while it is empty (on as many lines as the field's width
+// needs, broken between its parts, and the field as tall as they are), a "+" button on the left that opens
+// the attach menu, and the window's own buttons on the right. Return sends the trimmed text, Shift-Return
 // breaks the line; the owner sees the keys that steer the "/" list first. It reports every edit, accepts
 // dropped files while enabled, and counts sent questions so that the hint drops its key help after the
 // fifth. It never decides what a text means and never empties itself.
@@ -13,12 +14,14 @@
 #include <QList>
 #include <QPlainTextEdit>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
+class QFontMetricsF;
 class QHBoxLayout;
 class QLabel;
 class QMenu;
@@ -83,9 +86,12 @@ public:
     static std::optional<qreal> nextHeight(qreal current, qreal used);
     // The local files a drag carries, in its order; none when it carries none.
     static QList<QUrl> fileURLs(const QMimeData* data);
+    // `hint` in lines at most `width` wide, broken only between its parts (after "   " or " · "); a part
+    // too wide on its own is cut with "…".
+    static QStringList hintLines(const QString& hint, const QFontMetricsF& metrics, qreal width);
 
     int asked() const { return asked_; }
-    // The hint in full (the label cuts it when the field is narrow).
+    // The hint in full (the label breaks it into lines when the field is narrow).
     const QString& hint() const { return hint_; }
     qreal fieldHeight() const { return height_; }
     ComposerTextEdit* textEdit() const { return textEdit_; }
@@ -122,6 +128,7 @@ private:
     QWidget* trailing_;
     QHBoxLayout* trailingLayout_;
     QString hint_;
+    int hintLineCount_ = 1;
     int asked_ = 0;
     bool enabled_ = true;
     qreal height_ = kMinimumHeight;

@@ -18,6 +18,8 @@
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
+#include <algorithm>
+
 namespace quenmar {
 namespace {
 
