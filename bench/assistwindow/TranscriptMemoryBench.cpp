@@ -1,10 +1,11 @@
 // What an answer costs in memory while its conversation is open: one Ask window (its controller, as the
 // conversations drive it) on the offscreen platform, asked question after question, each answered with about
-// 4 KB of Markdown (headings, lists, a table, code, links). At 10, 50 and 100 answers it prints the resident
-// memory and the heap in use, what they grew by per answer since the start and since the last mark, and the
-// widgets the transcript holds; then the same after the whole transcript was scrolled through (every answer
-// painted once, as a reader who reads back) and after every widget's accessible interface was asked for (as a
-// screen reader walking the window does). The target: under 0.15 MB an answer.
+// 4 KB of Markdown (headings, lists, a table, code, links). At 1 answer (what the first costs once), 10, 50
+// and 100 it prints the resident memory and the heap in use, what they grew by per answer since the start
+// and since the last mark, and the widgets the transcript holds; then the same after the whole transcript
+// was scrolled through (every answer painted once, as a reader who reads back) and after every widget's
+// accessible interface was asked for (as a screen reader walking the window does), and what a narrower
+// window takes. The target: under 0.15 MB an answer.
 //
 //   transcript_memory_bench [answers] [renderer: reader|markdown|plain]
 
@@ -244,7 +245,7 @@ int main(int argc, char** argv) {
     int lastCount = 0;
     for (int n = 1; n <= answers; ++n) {
         askAndAnswer(*controller, n);
-        if (n == 10 || n == 50 || n == 100 || n == answers) {
+        if (n == 1 || n == 10 || n == 50 || n == 100 || n == answers) {
             const Memory now = memory();
             const QByteArray label = QByteArray::number(n) + " answers";
             line(label.constData(), n, now, last, n - lastCount);
