@@ -338,8 +338,9 @@ TEST(AssistWindow, OnlyBubblesNearWhatIsInSightKeepTheirRenderedText) {
             bubbles.append(bubble);
             places.append(bubble->geometry());
         }
-        if (auto* activity = qobject_cast<AssistActivityView*>(view))
+        if (auto* activity = qobject_cast<AssistActivityView*>(view)) {
             EXPECT_TRUE(activity->findChildren<QTextEdit*>().isEmpty());
+        }
     }
     // The introduction, then a question and its answer at a time.
     ASSERT_EQ(bubbles.size(), 21);
@@ -348,8 +349,9 @@ TEST(AssistWindow, OnlyBubblesNearWhatIsInSightKeepTheirRenderedText) {
         int released = 0;
         for (AssistMessageView* bubble : bubbles) {
             const QRect place = bubble->geometry();
-            if (place.bottom() >= top - screen && place.top() <= top + 2 * screen)
+            if (place.bottom() >= top - screen && place.top() <= top + 2 * screen) {
                 EXPECT_FALSE(bubble->isTextReleased()) << bubble->rawText().toStdString();
+            }
             if (place.bottom() < top - 2 * screen || place.top() > top + 3 * screen) {
                 EXPECT_TRUE(bubble->isTextReleased()) << bubble->rawText().toStdString();
                 ++released;
