@@ -1,6 +1,5 @@
 #include "app/conversations/ConversationHistoryModel.h"
 
-#include "app/conversations/LocaleTexts.h"
 #include "common/InternetDateTime.h"
 
 #include <algorithm>
@@ -20,7 +19,11 @@ QString folded(const QString& text) {
 }  // namespace
 
 QString ConversationHistoryRow::dateText() const {
-    return date ? savedTimeText(*date) : QString();
+    return dateText(SavedTimeFormat());
+}
+
+QString ConversationHistoryRow::dateText(const SavedTimeFormat& format) const {
+    return date ? format.text(*date) : QString();
 }
 
 void ConversationHistoryModel::setRows(const QList<ConversationsStore::Row>& stored) {

@@ -3,6 +3,7 @@
 // The rows of the History window and its filter, as plain values.
 
 #include "app/conversations/ConversationsStore.h"
+#include "app/conversations/LocaleTexts.h"
 
 #include <QDateTime>
 #include <QList>
@@ -25,6 +26,7 @@ struct ConversationHistoryRow {
 
     // The user's locale, abbreviated date and short time; empty without a date.
     QString dateText() const;
+    QString dateText(const SavedTimeFormat& format) const;
 };
 
 struct ConversationHistoryModel {

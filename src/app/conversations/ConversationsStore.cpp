@@ -33,18 +33,6 @@ bool holdsOnlyFiniteNumbers(const QJsonValue& value) {
     return true;
 }
 
-// The reply object of an operation that returns data.
-Result<QJsonObject, ConversationsStoreError> replyObject(const QByteArray& output) {
-    JsonDecodeError error;
-    const std::optional<QJsonValue> value = parseJsonDocument(output, &error);
-    if (!value) return ConversationsStoreError::unexpectedReply(error);
-    if (!value->isObject()) {
-        return ConversationsStoreError::unexpectedReply(
-            JsonDecodeError(JsonDecodeError::Case::wrongType, {}, QStringLiteral("an object")));
-    }
-    return value->toObject();
-}
-
 // A member that must be there; null counts as there (it is a JSON value like any other).
 Result<QJsonValue, ConversationsStoreError> member(const QJsonObject& object, const QString& key) {
     if (!object.contains(key))
@@ -116,9 +104,9 @@ QJsonValue ConversationsStore::retentionDays() const {
     return QStringLiteral("forever");
 }
 
-Result<QByteArray, ConversationsStoreError> ConversationsStore::call(const QString& operation,
-                                                                     const std::optional<QJsonObject>& input,
-                                                                     const std::optional<QString>& key) {
+Result<QJsonObject, ConversationsStoreError> ConversationsStore::call(const QString& operation,
+                                                                      const std::optional<QJsonObject>& input,
+                                                                      const std::optional<QString>& key) {
     std::optional<QByteArray> bytes;
     if (input) {
         bytes = encodeJsonValue(*input);
@@ -131,14 +119,15 @@ Result<QByteArray, ConversationsStoreError> ConversationsStore::call(const QStri
         return ConversationsStoreError(unusable(run.error().message()));
     }
 
-    // The envelope: a Boolean "ok" and, optionally, the engine's "error" text.
+    // The envelope: a Boolean "ok" and, optionally, the engine's "error" text. The reply is parsed once:
+    // an operation that returns data reads its record from the same object.
     const std::optional<QJsonValue> reply = parseStrictJson(run.value());
     const QJsonObject envelope = reply && reply->isObject() ? reply->toObject() : QJsonObject();
     const QJsonValue ok = envelope.value(QStringLiteral("ok"));
     const QJsonValue error = envelope.value(QStringLiteral("error"));
     if (!ok.isBool() || !(error.isUndefined() || error.isNull() || error.isString()))
         return ConversationsStoreError(unusable(QStringLiteral("the engine gave no answer.")));
-    if (ok.toBool()) return std::move(run.value());
+    if (ok.toBool()) return envelope;
     // A blank text would leave the user with an empty message.
     const QString text = error.toString();
     if (text.trimmed().isEmpty()) return ConversationsStoreError(ConversationsFailure(kUnusable + u'.'));
@@ -169,10 +158,9 @@ Result<QList<ConversationsStore::Row>, ConversationsStoreError> ConversationsSto
     const auto output =
         call(QStringLiteral("list"), QJsonObject{{QStringLiteral("retentionDays"), retentionDays()}}, *key);
     if (!output) return output.error();
-    const auto reply = replyObject(*output);
-    if (!reply) return reply.error();
+    const QJsonObject& reply = *output;
     JsonDecodeError error;
-    JsonObjectReader reader(*reply, &error);
+    JsonObjectReader reader(reply, &error);
     QList<Row> rows = reader.records<Row>(QStringLiteral("conversations"));
     if (!reader.ok()) return ConversationsStoreError::unexpectedReply(error);
     return rows;
@@ -183,9 +171,8 @@ Result<QByteArray, ConversationsStoreError> ConversationsStore::load(const QStri
     if (!key) return key.error();
     const auto output = call(QStringLiteral("load"), QJsonObject{{QStringLiteral("id"), id}}, *key);
     if (!output) return output.error();
-    const auto reply = replyObject(*output);
-    if (!reply) return reply.error();
-    const auto conversation = member(*reply, QStringLiteral("conversation"));
+    const QJsonObject& reply = *output;
+    const auto conversation = member(reply, QStringLiteral("conversation"));
     if (!conversation) return conversation.error();
     const QJsonObject object = conversation->toObject();
     if (!conversation->isObject() || !object.contains(QStringLiteral("document")))
@@ -206,9 +193,8 @@ Result<QList<ConversationsStore::Stored>, ConversationsStoreError> Conversations
                             {QStringLiteral("limit"), limit}};
     const auto output = call(QStringLiteral("reopen"), input, *key);
     if (!output) return output.error();
-    const auto reply = replyObject(*output);
-    if (!reply) return reply.error();
-    const auto conversations = member(*reply, QStringLiteral("conversations"));
+    const QJsonObject& reply = *output;
+    const auto conversations = member(reply, QStringLiteral("conversations"));
     if (!conversations) return conversations.error();
     if (!conversations->isArray()) {
         return ConversationsStoreError::unexpectedReply(JsonDecodeError(
@@ -245,7 +231,7 @@ Result<ConversationsStore::Status, ConversationsStoreError> ConversationsStore::
     const auto output = call(QStringLiteral("status"), std::nullopt, std::nullopt);
     if (!output) return output.error();
     JsonDecodeError error;
-    std::optional<Status> status = decodeJsonDocument<Status>(*output, &error);
+    std::optional<Status> status = Status::fromJson(*output, &error);
     if (!status) return ConversationsStoreError::unexpectedReply(error);
     return *status;
 }

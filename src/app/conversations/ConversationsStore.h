@@ -121,9 +121,10 @@ public:
     KeyState keyState();
 
 private:
-    Result<QByteArray, ConversationsStoreError> call(const QString& operation,
-                                                     const std::optional<QJsonObject>& input,
-                                                     const std::optional<QString>& key);
+    // The reply object of a run whose envelope says it succeeded.
+    Result<QJsonObject, ConversationsStoreError> call(const QString& operation,
+                                                      const std::optional<QJsonObject>& input,
+                                                      const std::optional<QString>& key);
     QJsonValue retentionDays() const;
 
     std::shared_ptr<ConversationsEngine> engine_;

@@ -71,22 +71,23 @@ MessageContent messageContent(MessageRole role, const QString& text, AnswerRende
     ShownText shown = shownText(text, limits);
     content.shown = std::move(shown.text);
     if (shown.hiddenCharacters > 0) content.continuation = continuationNote(role, shown.hiddenCharacters);
-    if (role != MessageRole::quenmar) {
-        content.label = StyledText(content.shown, roleStyle(role));
-        return content;
-    }
+    content.label = labelText(role, content.shown, renderer, measurer);
+    return content;
+}
+
+StyledText labelText(MessageRole role, const QString& shown, AnswerRenderer renderer,
+                     const ui::TextMeasurer& measurer) {
+    if (role != MessageRole::quenmar) return StyledText(shown, roleStyle(role));
     const TextColor tint(TextColorRole::accentText);
     switch (renderer) {
         case AnswerRenderer::reader:
             break;
         case AnswerRenderer::markdown:
-            content.label = AssistMarkdown::attributed(content.shown, tint, measurer);
-            break;
+            return AssistMarkdown::attributed(shown, tint, measurer);
         case AnswerRenderer::plain:
-            content.label = AssistTextFormatter::legacyAttributed(content.shown, tint, measurer);
-            break;
+            return AssistTextFormatter::legacyAttributed(shown, tint, measurer);
     }
-    return content;
+    return {};
 }
 
 std::optional<QString> transcriptText(MessageRole role, const QString& text, AnswerRenderer renderer,

@@ -74,6 +74,9 @@ struct MessageContent {
 // in the role's style.
 MessageContent messageContent(MessageRole role, const QString& text, AnswerRenderer renderer,
                               const ui::TextMeasurer& measurer, const BubbleLimits& limits = {});
+// The styled text of a bubble's label for the part of its text shown (MessageContent::label).
+StyledText labelText(MessageRole role, const QString& shown, AnswerRenderer renderer,
+                     const ui::TextMeasurer& measurer);
 
 // The plain rendering of a richly rendered answer, as a string; none for any other bubble. Made when asked
 // for (copying, saving), not with every bubble.

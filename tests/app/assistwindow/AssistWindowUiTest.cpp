@@ -11,6 +11,7 @@
 #include "app/assistwindow/views/AssistSuggestionsView.h"
 #include "app/assistwindow/views/AssistWindowParts.h"
 #include "app/rendering/AnswerAccent.h"
+#include "app/rendering/views/StyledTextLabel.h"
 #include "app/ui/Fonts.h"
 #include "app/ui/views/WidgetDialogs.h"
 #include "support/widgets/WidgetTesting.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -312,6 +314,73 @@ TEST(AssistWindow, GrowingContentIsFollowedOnlyByAReaderAtTheEnd) {
     }());
     f.settle();
     EXPECT_EQ(bar->value(), kept);
+}
+
+// A long conversation keeps rendered only the bubbles near what is in sight: the others let go of their
+// texts and keep their places, and make them again before they come into sight or take the keyboard. The
+// activity blocks make their details' view only when opened.
+TEST(AssistWindow, OnlyBubblesNearWhatIsInSightKeepTheirRenderedText) {
+    AssistWindowUiFixture f;
+    f.c().showChat("llama3", false, false);
+    f.window->resize(540, 600);
+    f.settle();
+    QStringList lines;
+    for (int i = 0; i < 12; ++i) lines.append(QString("- Step %1 of the **copy** reads `orders`.").arg(i));
+    for (int i = 0; i < 10; ++i) {
+        f.c().showAsking(QString("Question %1?").arg(i), std::nullopt, f.owner->cancelHandler());
+        f.c().appendAnswer(
+            QString("## Answer %1\n\n| Day | Rows |\n|---|---:|\n| Mon | 12 |\n\n").arg(i) + lines.join("\n"),
+            {}, std::nullopt, "", "");
+    }
+    f.settle();
+    AssistTranscriptView* transcript = f.window->transcriptView();
+    QScrollBar* bar = transcript->verticalScrollBar();
+    const int screen = transcript->viewport()->height();
+    QList<AssistMessageView*> bubbles;
+    QList<QRect> places;
+    for (QWidget* view : transcript->views()) {
+        if (auto* bubble = qobject_cast<AssistMessageView*>(view)) {
+            bubbles.append(bubble);
+            places.append(bubble->geometry());
+        }
+        if (auto* activity = qobject_cast<AssistActivityView*>(view)) {
+            EXPECT_TRUE(activity->findChildren<QTextEdit*>().isEmpty());
+        }
+    }
+    // The introduction, then a question and its answer at a time.
+    ASSERT_EQ(bubbles.size(), 21);
+    const auto expectNearRendered = [&] {
+        const int top = bar->value();
+        int released = 0;
+        for (AssistMessageView* bubble : bubbles) {
+            const QRect place = bubble->geometry();
+            if (place.bottom() >= top - screen && place.top() <= top + 2 * screen) {
+                EXPECT_FALSE(bubble->isTextReleased()) << bubble->rawText().toStdString();
+            }
+            if (place.bottom() < top - 2 * screen || place.top() > top + 3 * screen) {
+                EXPECT_TRUE(bubble->isTextReleased()) << bubble->rawText().toStdString();
+                ++released;
+            }
+        }
+        EXPECT_GT(released, 0);
+    };
+    expectNearRendered();
+    const int height = transcript->column()->height();
+
+    // The first answer comes into sight made again, before anything is painted.
+    ASSERT_TRUE(bubbles[2]->isTextReleased());
+    bar->setValue(0);
+    EXPECT_FALSE(bubbles[2]->isTextReleased());
+    f.settle();
+    expectNearRendered();
+    EXPECT_EQ(transcript->column()->height(), height);
+    for (qsizetype i = 0; i < bubbles.size(); ++i) EXPECT_EQ(bubbles[i]->geometry(), places[i]);
+
+    // The keyboard reaches a bubble that let go of its text: it is made again.
+    AssistMessageView* last = bubbles.last();
+    ASSERT_TRUE(last->isTextReleased());
+    last->readerView()->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(last->isTextReleased());
 }
 
 // --- Placement of the parts ---------------------------------------------------------------------------

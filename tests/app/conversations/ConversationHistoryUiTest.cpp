@@ -20,6 +20,7 @@
 #include <QAbstractItemModel>
 #include <QAccessible>
 #include <QApplication>
+#include <QDateTime>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -580,6 +581,26 @@ TEST_F(ConversationHistoryTest, FitsItsScreenAndClipsNothingAtALargerFont) {
     EXPECT_TRUE(area.contains(window->frameGeometry()));
     EXPECT_LE(window->minimumSizeHint().height(), 693) << "taller than a 1280 × 720 screen under a panel";
     EXPECT_EQ(clippedViews(*window), QStringList{});
+}
+
+// The date column grows to the widest date as the table draws it, wherever that one is among many rows.
+TEST_F(ConversationHistoryTest, TheDateColumnTakesTheWidestDateOfManyRows) {
+    QList<QJsonObject> rows;
+    for (int i = 0; i < 300; ++i) {
+        const QDateTime saved(QDate(2024, 5, 1 + i % 9), QTime(1 + i % 9, i % 60), Qt::UTC);
+        rows << storedRow(QString::number(i), QString("Conversation %1").arg(i), saved.toString(Qt::ISODate));
+    }
+    // The oldest, listed last, has the most digits.
+    rows.insert(120, storedRow("old", "Oldest", "2023-12-28T22:58:00Z"));
+    showWith(rows.mid(0, 1));
+    const int date = 1;
+    table()->setColumnWidth(date, 10);
+    window->close();
+    showWith(rows);
+    int widest = table()->horizontalHeader()->sectionSizeHint(date);
+    for (int row = 0; row < table()->model()->rowCount(); ++row)
+        widest = std::max(widest, table()->sizeHintForIndex(table()->model()->index(row, date)).width());
+    EXPECT_EQ(table()->columnWidth(date), widest);
 }
 
 TEST_F(ConversationHistoryTest, Screenshots) {

@@ -257,6 +257,63 @@ TEST_F(AssistMessageViewTest, pathologicalAnswersLayOutInBoundedTime) {
     EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->text(), QString(3000, u'x'));
 }
 
+// A bubble far out of sight lets go of its rendered text and makes it again as it was: the same picture,
+// the same sizes at its width and at others, its plain text left for screen readers meanwhile; a new width
+// while let go of is taken as a bubble that kept its text takes it. Not with something selected.
+TEST_F(AssistMessageViewTest, aBubbleLetsGoOfItsTextAndMakesItAgainAsItWas) {
+    const QString answer =
+        u"## Orders\n"
+        u"The **orders** table grew; see [the runbook](https://example.org/runbook) and `copy_orders`.\n"
+        u"\n"
+        u"| Host | Timezone | Rows written by the nightly copy |\n"
+        u"|------|----------|---------------------------------:|\n"
+        u"| db-1 (primary) | Europe/Berlin | 12,404 |\n"
+        u"| db-2 (replica) | UTC | 12,404 |\n"
+        u"\n"
+        u"- Pin the timezone in the job's own unit file.\n"
+        u"- Add a unique index on `(order_id, batch)`.\n"
+        u"```sql\n"
+        u"SELECT day, count(*) FROM orders_archive GROUP BY day;\n"
+        u"```\n"_s;
+    const struct {
+        const char* name;
+        Role role;
+        bool reader;
+    } cases[] = {
+        {"reader answer", Role::quenmar, true},
+        {"Markdown answer", Role::quenmar, false},
+        {"question", Role::you, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto view = bubble(c.role, answer, 640, c.reader);
+        const auto twin = bubble(c.role, answer, 640, c.reader);
+        StyledTextLabel* text = c.reader ? view->readerView() : view->label();
+        const QImage shown = view->grab().toImage();
+        const QString plain = text->toPlainText();
+        const int height = view->height();
+
+        view->releaseText();
+        ASSERT_TRUE(view->isTextReleased());
+        EXPECT_EQ(text->toPlainText(), plain);
+        EXPECT_EQ(view->heightForWidth(640), height);
+        EXPECT_EQ(view->heightForWidth(430), twin->heightForWidth(430));
+        EXPECT_TRUE(view->isTextReleased());
+        EXPECT_TRUE(view->grab().toImage() == shown) << "the bubble looks otherwise";
+        EXPECT_FALSE(view->isTextReleased());
+
+        view->releaseText();
+        view->resize(430, view->heightForWidth(430));
+        twin->resize(430, twin->heightForWidth(430));
+        EXPECT_EQ(view->height(), twin->height());
+        EXPECT_TRUE(view->grab().toImage() == twin->grab().toImage()) << "the bubble looks otherwise";
+
+        text->selectAll();
+        view->releaseText();
+        EXPECT_FALSE(view->isTextReleased());
+    }
+}
+
 TEST_F(AssistMessageViewTest, screenshotOfATranscript) {
     const QString answer =
         u"## Orders report\n"

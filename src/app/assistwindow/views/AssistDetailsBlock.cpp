@@ -100,7 +100,6 @@ AssistDetailsBlock::AssistDetailsBlock(int toggleHeight, const QString& toggleTo
     : QWidget(parent),
       toggle_(new AssistDisclosureButton(toggleHeight, this)),
       details_(new DetailsArea(this)),
-      textView_(new QTextEdit(this)),
       reader_(std::move(reader)) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     toggle_->setObjectName(QStringLiteral("disclosure"));
@@ -113,15 +112,6 @@ AssistDetailsBlock::AssistDetailsBlock(int toggleHeight, const QString& toggleTo
     details_->setFixedHeight(0);
     auto* detailsLayout = new QVBoxLayout(details_);
     detailsLayout->setContentsMargins(0, 0, 0, 0);
-    prepareTextView(*textView_);
-    textView_->setObjectName(QStringLiteral("detailsText"));
-    if (reader_) {
-        textView_->hide();
-        assistviews::useSlimScrollBar(*reader_->textView());
-        detailsLayout->addWidget(reader_->textView());
-    } else {
-        detailsLayout->addWidget(textView_);
-    }
 
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -131,14 +121,26 @@ AssistDetailsBlock::AssistDetailsBlock(int toggleHeight, const QString& toggleTo
 }
 
 QTextEdit* AssistDetailsBlock::documentView() const {
-    return reader_ ? reader_->textView() : textView_;
+    if (shownView_) return shownView_;
+    if (reader_) {
+        shownView_ = reader_->textView();
+        assistviews::useSlimScrollBar(*shownView_);
+    } else {
+        shownView_ = new QTextEdit(details_);
+        prepareTextView(*shownView_);
+        shownView_->setObjectName(QStringLiteral("detailsText"));
+    }
+    shownView_->setAccessibleName(viewName_);
+    details_->layout()->addWidget(shownView_);
+    return shownView_;
 }
 
 void AssistDetailsBlock::setTitle(const QString& summary) {
     toggle_->setText((expanded_ ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) + summary);
     toggle_->setAccessibleName(summary +
                                (expanded_ ? QStringLiteral(", expanded") : QStringLiteral(", collapsed")));
-    documentView()->setAccessibleName(summary);
+    viewName_ = summary;
+    if (shownView_) shownView_->setAccessibleName(summary);
 }
 
 void AssistDetailsBlock::setExpanded(bool expanded) {
@@ -153,11 +155,12 @@ void AssistDetailsBlock::setDetailsHeight(qreal height) {
 }
 
 void AssistDetailsBlock::showPlain(const QTextDocument& document) {
-    QTextDocument* copy = document.clone(textView_);
+    QTextEdit* view = documentView();
+    QTextDocument* copy = document.clone(view);
     setDetailsInsets(*copy);
-    QPointer<QTextDocument> old = textView_->document();
-    textView_->setDocument(copy);
-    if (old && old != copy && old->parent() == textView_) delete old;
+    QPointer<QTextDocument> old = view->document();
+    view->setDocument(copy);
+    if (old && old != copy && old->parent() == view) delete old;
 }
 
 qreal AssistDetailsBlock::plainHeight(const QTextDocument& document) const {

@@ -3,7 +3,8 @@
 // The collapsible form the activity and evidence blocks of the Assist transcript share: a one-line
 // disclosure button ("▸ " or "▾ " and a summary) and, under it, a tinted details area with a read-only text
 // that is rendered when first needed, grows with its text up to a cap and then scrolls. The text is drawn
-// by the reader renderer when the block has one, else by the block's own plain text view.
+// by the reader renderer when the block has one, else by the block's own plain text view; the view itself is
+// made when first needed too (most blocks of a long conversation are never opened).
 
 #include "app/assistwindow/core/ActivityLines.h"
 
@@ -64,8 +65,9 @@ public:
     // The height of the details area (0 while collapsed).
     qreal detailsHeight() const { return detailsHeight_; }
     AssistDisclosureButton* toggle() const { return toggle_; }
-    // The view the details are drawn in: the reader's, else the plain one.
+    // The view the details are drawn in: the reader's, else the plain one; made when first asked for.
     QTextEdit* documentView() const;
+    bool hasDocumentView() const { return shownView_ != nullptr; }
     bool hasReader() const { return reader_ != nullptr; }
 
     // The disclosure button's action.
@@ -99,8 +101,10 @@ protected:
 private:
     AssistDisclosureButton* toggle_;
     QWidget* details_;
-    QTextEdit* textView_;
     std::unique_ptr<AssistDetailsReader> reader_;
+    // The view the details are drawn in, once made, and the name it takes.
+    mutable QTextEdit* shownView_ = nullptr;
+    QString viewName_;
     bool expanded_ = false;
     qreal detailsHeight_ = 0;
     int measuredWidth_ = 0;

@@ -89,9 +89,9 @@ void AssistEvidenceView::refresh() {
     if (!isExpanded()) return;
     if (AssistDetailsReader* reader = this->reader()) {
         // Rendered once; a filled reader is left alone.
-        if (reader->textView()->document()->isEmpty()) {
+        if (QTextEdit* view = documentView(); view->document()->isEmpty()) {
             reader->fillEvidence(supporting_);
-            reader->textView()->updateGeometry();
+            view->updateGeometry();
         }
         return;
     }
@@ -121,7 +121,8 @@ void AssistEvidenceView::toggleExpanded() {
 void AssistEvidenceView::paletteChanged() {
     // The rendering holds the colours of the palette it was made with.
     plainRendered_ = false;
-    if (AssistDetailsReader* reader = this->reader(); reader && !reader->textView()->document()->isEmpty())
+    if (AssistDetailsReader* reader = this->reader();
+        reader && hasDocumentView() && !documentView()->document()->isEmpty())
         reader->fillEvidence(supporting_);
     refresh();
 }

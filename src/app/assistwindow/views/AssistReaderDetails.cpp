@@ -6,24 +6,26 @@
 
 namespace quenmar {
 
-AssistReaderDetails::AssistReaderDetails() : view_(new AssistReaderTextView(true)) {}
-
 AssistReaderDetails::~AssistReaderDetails() {
     if (view_ && !view_->parent()) delete view_.data();
 }
 
 QTextEdit* AssistReaderDetails::textView() {
+    if (!made_) {
+        view_ = new AssistReaderTextView(true);
+        made_ = true;
+    }
     return view_;
 }
 
 void AssistReaderDetails::fillEvidence(const QString& supporting) {
-    if (!view_) return;
+    if (!textView()) return;
     const ui::FontMetricsMeasurer measurer;
     view_->setReaderText(AssistReader::evidence(supporting, measurer));
 }
 
 void AssistReaderDetails::fillActivity(const AssistActivity& activity, bool showingReasoning) {
-    if (!view_) return;
+    if (!textView()) return;
     const ui::FontMetricsMeasurer measurer;
     view_->setReaderText(AssistReader::activity(activity, showingReasoning, measurer));
 }

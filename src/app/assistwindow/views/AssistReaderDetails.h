@@ -14,8 +14,9 @@ class AssistReaderTextView;
 
 class AssistReaderDetails final : public AssistDetailsReader {
 public:
-    AssistReaderDetails();
-    // The view goes with the block it was placed in; one never placed goes with this.
+    AssistReaderDetails() = default;
+    // The view (made when first asked for) goes with the block it was placed in; one never placed goes
+    // with this.
     ~AssistReaderDetails() override;
 
     QTextEdit* textView() override;
@@ -25,6 +26,7 @@ public:
 
 private:
     QPointer<AssistReaderTextView> view_;
+    bool made_ = false;
 };
 
 }  // namespace quenmar

@@ -1,5 +1,6 @@
 #include "app/assistwindow/views/AssistTranscriptView.h"
 
+#include "app/rendering/views/AssistMessageView.h"
 #include "app/ui/Fonts.h"
 
 #include <QApplication>
@@ -33,6 +34,11 @@ AssistTranscriptView::AssistTranscriptView(QWidget* parent)
     setWidget(column_);
     column_->installEventFilter(this);
     viewport()->installEventFilter(this);
+    // Before what scrolled into sight is painted.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        keepNearTexts(false);
+        keepNearTextsSoon();
+    });
 }
 
 void AssistTranscriptView::append(AssistTranscriptItem item, QWidget* view, bool block) {
@@ -48,6 +54,7 @@ void AssistTranscriptView::append(AssistTranscriptItem item, QWidget* view, bool
     }
     view->show();
     views_.insert(item, view);
+    keepNearTextsSoon();
     // The column is fitted when its layout asks for it, on a later turn: until then it measures as before,
     // so that whether the reader is at the end is judged on what they saw.
 }
@@ -172,8 +179,37 @@ bool AssistTranscriptView::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == column_ && event->type() == QEvent::LayoutRequest) ||
         (watched == viewport() && event->type() == QEvent::Resize)) {
         fitColumn();
+        keepNearTextsSoon();
     }
     return QScrollArea::eventFilter(watched, event);
+}
+
+void AssistTranscriptView::keepNearTextsSoon() {
+    if (nearTextsPending_) return;
+    nearTextsPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        nearTextsPending_ = false;
+        keepNearTexts(true);
+    });
+}
+
+void AssistTranscriptView::keepNearTexts(bool releaseFar) {
+    const int screen = std::max(viewport()->height(), 1);
+    const int top = verticalScrollBar()->value();
+    const int bottom = top + screen;
+    for (QObject* child : column_->children()) {
+        auto* bubble = qobject_cast<AssistMessageView*>(child);
+        // A bubble not laid out yet has no place to judge by.
+        if (!bubble || bubble->geometry().isEmpty()) continue;
+        const QRect place = bubble->geometry();
+        if (place.bottom() >= top - kRenderedScreens * screen &&
+            place.top() <= bottom + kRenderedScreens * screen) {
+            bubble->restoreText();
+        } else if (releaseFar && (place.bottom() < top - kKeptScreens * screen ||
+                                  place.top() > bottom + kKeptScreens * screen)) {
+            bubble->releaseText();
+        }
+    }
 }
 
 void AssistTranscriptView::resizeEvent(QResizeEvent* event) {

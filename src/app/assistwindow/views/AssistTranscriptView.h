@@ -3,6 +3,10 @@
 // The transcript of an Assist window: a column of views that grows downward in a scroll area. It adds and
 // removes views by the controller's item numbers, brings a view into sight once layout has settled, and
 // keeps the end in sight while content grows, as long as the reader is at the end.
+//
+// A long conversation would hold every bubble's rendered text: bubbles more than two screens away from
+// what is in sight let go of theirs (AssistMessageView::releaseText), and those that come within a screen
+// make them again before they are shown.
 
 #include "app/assistwindow/AssistWindowView.h"
 
@@ -25,6 +29,10 @@ public:
     static constexpr int kFollowDistance = 24;
     // Blocks other than bubbles stay this much narrower than the transcript.
     static constexpr int kBlockInset = 4;
+    // In screens (the viewport's height) above and below what is in sight: bubbles within the first have
+    // their texts rendered, bubbles beyond the second let go of them.
+    static constexpr int kRenderedScreens = 1;
+    static constexpr int kKeptScreens = 2;
 
     explicit AssistTranscriptView(QWidget* parent = nullptr);
 
@@ -59,12 +67,17 @@ protected:
 
 private:
     void fitColumn();
+    // Bubbles near the part in sight make their texts again; with `releaseFar`, those far from it let go.
+    void keepNearTexts(bool releaseFar);
+    // Once the event loop is free: layout and scrolling have settled.
+    void keepNearTextsSoon();
     // Takes the view out of the column and destroys it once the event loop is free.
     void drop(QWidget* view);
 
     QWidget* column_;
     QVBoxLayout* layout_;
     QHash<AssistTranscriptItem, QPointer<QWidget>> views_;
+    bool nearTextsPending_ = false;
 };
 
 }  // namespace quenmar

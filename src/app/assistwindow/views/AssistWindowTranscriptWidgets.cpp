@@ -55,9 +55,7 @@ QString bubbleName(MessageRole role) {
 // A bubble as the transcript shows it, each of its texts named for a reader by who says it.
 AssistMessageView* makeBubble(MessageRole role, const QString& text) {
     auto* bubble = new AssistMessageView(role, text, AssistReader::enabled());
-    for (StyledTextLabel* shown : {bubble->label(), bubble->readerView()}) {
-        if (shown) shown->setAccessibleName(bubbleName(role));
-    }
+    (bubble->readerView() ? bubble->readerView() : bubble->label())->setAccessibleName(bubbleName(role));
     if (StyledTextLabel* note = bubble->continuationNote()) note->setAccessibleName(QStringLiteral("Note"));
     return bubble;
 }

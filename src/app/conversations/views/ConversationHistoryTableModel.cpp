@@ -5,6 +5,10 @@ namespace quenmar {
 void ConversationHistoryTableModel::setRows(const QList<ConversationHistoryRow>& rows) {
     beginResetModel();
     rows_ = rows;
+    const SavedTimeFormat format;
+    dateTexts_.clear();
+    dateTexts_.reserve(rows.size());
+    for (const ConversationHistoryRow& row : rows) dateTexts_.append(row.dateText(format));
     endResetModel();
 }
 
@@ -30,7 +34,7 @@ QVariant ConversationHistoryTableModel::data(const QModelIndex& index, int role)
                 case title:
                     return row.title;
                 case date:
-                    return row.dateText();
+                    return dateTexts_.at(index.row());
                 default:
                     return row.systems.join(QStringLiteral(", "));
             }

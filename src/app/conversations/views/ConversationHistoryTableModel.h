@@ -1,7 +1,7 @@
 #pragma once
 
 // The History window's table: title, date and systems of each visible row. A row that cannot be read is
-// drawn in the secondary label colour in every column.
+// drawn in the secondary label colour in every column. The dates are written once, when the rows come.
 
 #include "app/conversations/ConversationHistoryModel.h"
 
@@ -20,6 +20,8 @@ public:
 
     void setRows(const QList<ConversationHistoryRow>& rows);
     void setSecondaryColor(const QColor& color);
+    // The text of a row's date cell.
+    const QString& dateText(int row) const { return dateTexts_.at(row); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -28,6 +30,7 @@ public:
 
 private:
     QList<ConversationHistoryRow> rows_;
+    QStringList dateTexts_;
     QColor secondary_;
 };
 

@@ -11,6 +11,7 @@
 
 #include <QCloseEvent>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -25,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 
 namespace quenmar {
 
@@ -168,8 +170,22 @@ void ConversationHistoryWindow::fitDateColumn() {
     // font and the locale's way of writing dates. The titles and systems are cut at their ends instead.
     const int date = ConversationHistoryTableModel::date;
     int width = std::max(table_->columnWidth(date), table_->horizontalHeader()->sectionSizeHint(date));
+    // A cell's size hint lays its text out with the delegate's margins, which a thousand rows feel: the
+    // texts are measured plainly, and only those about as wide as the widest, one of each width, are sized
+    // as cells.
+    const QFontMetricsF metrics(table_->font());
+    std::vector<qreal> advances;
+    advances.reserve(std::size_t(rows_->rowCount()));
     for (int row = 0; row < rows_->rowCount(); ++row)
+        advances.push_back(metrics.horizontalAdvance(rows_->dateText(row)));
+    const qreal widest = advances.empty() ? 0 : *std::max_element(advances.begin(), advances.end());
+    std::vector<qreal> sized;
+    for (int row = 0; row < rows_->rowCount(); ++row) {
+        const qreal advance = advances[std::size_t(row)];
+        if (advance < widest - 1 || std::find(sized.begin(), sized.end(), advance) != sized.end()) continue;
+        sized.push_back(advance);
         width = std::max(width, table_->sizeHintForIndex(rows_->index(row, date)).width());
+    }
     table_->setColumnWidth(date, width);
 }
 

@@ -23,9 +23,11 @@ namespace {
 // the first width it gets.
 StyledTextLabel* readerAnswerView(const QString& text) {
     auto* view = new AssistReaderTextView(false);
-    const ui::FontMetricsMeasurer measurer;
-    view->setReaderText(AssistReader::attributed(text, TextColor(TextColorRole::accentText),
-                                                 TextColor(TextColorRole::bar), measurer));
+    view->setReaderSource([text] {
+        const ui::FontMetricsMeasurer measurer;
+        return AssistReader::attributed(text, TextColor(TextColorRole::accentText),
+                                        TextColor(TextColorRole::bar), measurer);
+    });
     view->setArrangedWidth(-1);
     view->updateGeometry();
     return view;
@@ -62,28 +64,55 @@ AssistMessageView::AssistMessageView(Role role, const QString& text, bool reader
 
     const bool useReader = reader && bool(readerFactory());
     renderer_ = answerRenderer(useReader, AssistTextFormatter::richAnswersEnabled());
-    const ui::FontMetricsMeasurer measurer;
-    MessageContent made = messageContent(role, text, renderer_, measurer, limits());
+    const ShownText shown = shownText(text, limits());
 
-    label_ = new StyledTextLabel(this);
-    label_->setObjectName(QStringLiteral("messageLabel"));
-    label_->setStyledText(std::move(made.label));
     if (role == Role::quenmar && renderer_ == AnswerRenderer::reader) {
-        readerView_ = readerFactory()(made.shown);
+        readerView_ = readerFactory()(shown.text);
         readerView_->setParent(this);
         readerView_->setObjectName(QStringLiteral("readerView"));
-        label_->hide();
+    } else {
+        label_ = new StyledTextLabel(this);
+        label_->setObjectName(QStringLiteral("messageLabel"));
+        label_->setStyledSource([role, renderer = renderer_, shown = shown.text] {
+            const ui::FontMetricsMeasurer measurer;
+            return labelText(role, shown, renderer, measurer);
+        });
     }
-    if (made.continuation) {
+    if (shown.hiddenCharacters > 0) {
         note_ = new StyledTextLabel(this);
         note_->setObjectName(QStringLiteral("continuationNote"));
-        note_->setStyledText(StyledText(*made.continuation, roleStyle(MessageRole::note)));
+        note_->setStyledText(StyledText(quenmar::continuationNote(role, shown.hiddenCharacters),
+                                        roleStyle(MessageRole::note)));
     }
     connect(&AssistAccentSettings::center(), &AssistAccentSettings::changed, this,
             &AssistMessageView::applyColours);
 }
 
 AssistMessageView::~AssistMessageView() = default;
+
+StyledTextLabel* AssistMessageView::label() const {
+    if (!label_) {
+        // A reader answer's label is never shown: it is made only for whoever asks for it.
+        label_ = new StyledTextLabel(const_cast<AssistMessageView*>(this));
+        label_->setObjectName(QStringLiteral("messageLabel"));
+        label_->hide();
+    }
+    return label_;
+}
+
+void AssistMessageView::releaseText() {
+    for (StyledTextLabel* text : {content(), note_})
+        if (text) text->release();
+}
+
+void AssistMessageView::restoreText() {
+    for (StyledTextLabel* text : {content(), note_})
+        if (text) text->restore();
+}
+
+bool AssistMessageView::isTextReleased() const {
+    return content()->isReleased() && (!note_ || note_->isReleased());
+}
 
 std::optional<QString> AssistMessageView::transcriptText() const {
     const ui::FontMetricsMeasurer measurer;
@@ -198,8 +227,7 @@ void AssistMessageView::changeEvent(QEvent* event) {
 }
 
 void AssistMessageView::applyColours() {
-    label_->applyColours();
-    if (readerView_) readerView_->applyColours();
+    content()->applyColours();
     if (note_) note_->applyColours();
     updateGeometry();
     update();

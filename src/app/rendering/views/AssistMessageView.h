@@ -9,6 +9,10 @@
 // rendering's text of a rich answer is made when it is asked for. A text too long to render whole shows
 // its first part with a note under it (see MessageContent.h). It lays its bubble out itself (height for
 // width) and paints it; colours follow the palette and the accent.
+//
+// Its texts are rendered from the message whenever they are converted, and keep no rendering of their own:
+// a bubble far out of sight lets go of them (`releaseText`, the transcript decides), keeping its size, and
+// makes them again when it is painted, focused, pointed at or measured anew (see StyledTextLabel).
 
 #include "app/rendering/MessageContent.h"
 
@@ -45,8 +49,8 @@ public:
     // What the transcript keeps of this bubble: its whole text, an answer as its plain rendering.
     QString copiedText() const;
     AnswerRenderer renderer() const { return renderer_; }
-    // The text of every bubble but a reader answer's (that one stays empty and hidden).
-    StyledTextLabel* label() const { return label_; }
+    // The text of every bubble but a reader answer's (that one is empty and hidden, made when asked for).
+    StyledTextLabel* label() const;
     StyledTextLabel* readerView() const { return readerView_; }
     // The note under a text that was cut; null when the whole text is shown.
     StyledTextLabel* continuationNote() const { return note_; }
@@ -55,6 +59,12 @@ public:
 
     // Converts the text again and repaints, for the current palette and accent.
     void applyColours();
+
+    // Lets go of the rendered texts while the bubble is far out of sight; not of a text that has the focus
+    // or something selected.
+    void releaseText();
+    void restoreText();
+    bool isTextReleased() const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -80,7 +90,7 @@ private:
     const Role role_;
     const QString rawText_;
     AnswerRenderer renderer_ = AnswerRenderer::plain;
-    StyledTextLabel* label_ = nullptr;
+    mutable StyledTextLabel* label_ = nullptr;
     StyledTextLabel* readerView_ = nullptr;
     StyledTextLabel* note_ = nullptr;
     bool reopenNote_ = false;

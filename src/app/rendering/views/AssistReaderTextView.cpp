@@ -59,13 +59,28 @@ void AssistReaderTextView::setReaderText(StyledText text) {
     setStyledText(std::move(text));
 }
 
+void AssistReaderTextView::setReaderSource(Source source) {
+    arrangedWidth_ = -1;
+    setStyledSource(std::move(source));
+}
+
 double AssistReaderTextView::rowsWidth() const {
     if (arrangedWidth_ > 0) return arrangedWidth_;
     return testAttribute(Qt::WA_Resized) ? containerWidth() : kBubbleTextWidth;
 }
 
-void AssistReaderTextView::fillDocument() {
-    tables_ = showStyledText(rowsWidth());
+void AssistReaderTextView::fillDocument(double rowsWithin) {
+    filledRowsWithin_ = rowsWithin;
+    tables_ = showStyledText(rowsWithin);
+    if (hasSource() && arrangedWidth_ > 0) {
+        // Tables rendered afresh are fitted as the ones they replace were (rows keep the fitting they were
+        // set with).
+        for (const StyledTextDocument::FilledTable& filled : tables_) {
+            if (!filled.table) continue;
+            filled.model->apply(arrangedWidth_);
+            StyledTextDocument::applyTableWidths(*filled.table, *filled.model, arrangedWidth_);
+        }
+    }
     QTextFrameFormat root = document()->rootFrame()->frameFormat();
     root.setLeftMargin(insetX());
     root.setRightMargin(insetX());
@@ -78,11 +93,22 @@ void AssistReaderTextView::fillDocument() {
 }
 
 void AssistReaderTextView::applyColours() {
-    fillDocument();
+    if (isReleased()) return;
+    fillDocument(rowsWidth());
     forgetMeasures();
     if (arrangedWidth_ < 0 && width() > 0 && laidOutWidth_ >= 0) arrange(containerWidth());
     updateGeometry();
     viewport()->update();
+}
+
+void AssistReaderTextView::showTextAgain() {
+    fillDocument(filledRowsWithin_);
+    // Given another width meanwhile, the view fits its tables to it now.
+    if (laidOutWidth_ >= 0 && width() > 0) arrange(containerWidth());
+}
+
+void AssistReaderTextView::documentReleased() {
+    tables_.clear();
 }
 
 double AssistReaderTextView::containerWidth() const {
@@ -92,7 +118,7 @@ double AssistReaderTextView::containerWidth() const {
 void AssistReaderTextView::arrange(double width) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (width < kMinimumArrangeWidth || std::abs(width - arrangedWidth_) <= 0.5 || arranging_ ||
-        document()->isEmpty())
+        isReleased() || document()->isEmpty())
         return;
     arranging_ = true;
     arrangedWidth_ = width;
@@ -103,7 +129,7 @@ void AssistReaderTextView::arrange(double width) {
         // A new document starts scrolled to the top: a scrolled view keeps its offset, as it does when only
         // the width changes.
         const int scrolled = verticalScrollBar()->value();
-        fillDocument();
+        fillDocument(rowsWidth());
         forgetMeasures();
         if (scrollable_ && scrolled > 0) {
             document()->documentLayout()->documentSize();
@@ -206,6 +232,7 @@ void AssistReaderTextView::resizeEvent(QResizeEvent* event) {
     StyledTextLabel::resizeEvent(event);
     if (std::abs(width() - laidOutWidth_) > 0.5) {
         laidOutWidth_ = width();
+        // A view that let go of its document fits its tables when it makes it again.
         arrange(containerWidth());
         updateGeometry();
     }
@@ -461,6 +488,7 @@ QList<AssistReaderTextView::PaintedCell> AssistReaderTextView::paintedCells(cons
 }
 
 void AssistReaderTextView::paintEvent(QPaintEvent* event) {
+    restore();
     {
         QPainter painter(viewport());
         for (const PaintedBox& box : paintedBoxes(event->rect())) {
@@ -517,6 +545,7 @@ void AssistReaderTextView::paintEvent(QPaintEvent* event) {
 
 bool AssistReaderTextView::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
+        restore();
         auto* help = static_cast<QHelpEvent*>(event);
         const QPointF at =
             QPointF(help->pos()) + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());

@@ -14,7 +14,9 @@
 // Not scrollable (a transcript bubble): as tall as its text at its width (height for width). Scrollable
 // (the activity and evidence blocks): a scroll area with insets of 10 and 9.
 //
-// Replacing the text resets the fitting, so that the next width fits the new tables.
+// Replacing the text resets the fitting, so that the next width fits the new tables. A view whose text comes
+// from a source (a bubble's answer) renders it afresh for every conversion and fits the new tables as the
+// old ones were; one that let go of its document (see StyledTextLabel) makes it again as it was.
 
 #include "app/rendering/StyledText.h"
 #include "app/rendering/StyledTextDocument.h"
@@ -44,6 +46,8 @@ public:
     bool isScrollable() const { return scrollable_; }
     // Sets the rendering and forgets the fitting.
     void setReaderText(StyledText text);
+    // Sets what makes the rendering and forgets the fitting.
+    void setReaderSource(Source source);
 
     double arrangedWidth() const { return arrangedWidth_; }
     void setArrangedWidth(double width) { arrangedWidth_ = width; }
@@ -99,8 +103,12 @@ protected:
     bool viewportEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
+    void showTextAgain() override;
+    void documentReleased() override;
+
 private:
-    void fillDocument();
+    // Converts the text, setting the tables that fit on one line at `rowsWithin` as rows.
+    void fillDocument(double rowsWithin);
     // The width up to which tables are set as rows.
     double rowsWidth() const;
     void synchronizeBreakHints();
@@ -109,6 +117,8 @@ private:
     const bool scrollable_;
     double laidOutWidth_ = -1;
     double arrangedWidth_ = -1;
+    // The width the last conversion set tables as rows within.
+    double filledRowsWithin_ = 0;
     bool arranging_ = false;
     std::vector<StyledTextDocument::FilledTable> tables_;
 };

@@ -39,6 +39,18 @@ void FittedTextView::forgetMeasures() const {
     natural_ = -1;
 }
 
+FittedTextView::Measures FittedTextView::measures() const {
+    checkMeasures();
+    return {heights_, natural_};
+}
+
+void FittedTextView::keepMeasures(Measures measures) const {
+    measuredDocument_ = document();
+    measuredRevision_ = document()->revision();
+    heights_ = std::move(measures.heights);
+    natural_ = measures.natural;
+}
+
 qreal FittedTextView::documentSize(qreal textWidth, bool height) const {
     QTextDocument* measured = document();
     const qreal own = measured->textWidth();
@@ -58,6 +70,14 @@ int FittedTextView::heightForWidth(int width) const {
     checkMeasures();
     const auto known = heights_.constFind(width);
     if (known != heights_.constEnd()) return *known;
+    if (textLetGo()) {
+        Measures kept = measures();
+        int height = 0;
+        withTextBack([&] { height = measureHeight(width); });
+        kept.heights.insert(width, height);
+        keepMeasures(std::move(kept));
+        return height;
+    }
     const int height = measureHeight(width);
     // Measuring may change the text (a reader's break hints): what was measured is the text as it is now.
     checkMeasures();
@@ -67,7 +87,14 @@ int FittedTextView::heightForWidth(int width) const {
 
 int FittedTextView::naturalWidth() const {
     checkMeasures();
-    if (natural_ < 0) natural_ = int(std::ceil(documentSize(-1, false)));
+    if (natural_ >= 0) return natural_;
+    if (textLetGo()) {
+        Measures kept = measures();
+        withTextBack([&] { kept.natural = int(std::ceil(documentSize(-1, false))); });
+        keepMeasures(kept);
+        return kept.natural;
+    }
+    natural_ = int(std::ceil(documentSize(-1, false)));
     return natural_;
 }
 

@@ -10,6 +10,8 @@
 #include <QHash>
 #include <QTextBrowser>
 
+#include <functional>
+
 namespace quenmar::ui {
 
 class FittedTextView : public QTextBrowser {
@@ -30,6 +32,20 @@ protected:
     qreal documentSize(qreal textWidth, bool height) const;
     // Forgets every measure (for changes the document's revision does not count, such as its formats).
     void forgetMeasures() const;
+
+    // A member that can let go of its text while nobody looks (StyledTextLabel) keeps its measures over
+    // the change of document, and brings the text back for a measure it does not have.
+    struct Measures {
+        QHash<int, int> heights;
+        int natural = -1;
+    };
+    // The measures taken of the text shown now.
+    Measures measures() const;
+    // Puts measures back, as taken of the document shown now (the same text in another document).
+    void keepMeasures(Measures measures) const;
+    // Whether the text is let go of now; `measure` then runs with the text brought back for the moment.
+    virtual bool textLetGo() const { return false; }
+    virtual void withTextBack(const std::function<void()>& measure) const { measure(); }
 
     void changeEvent(QEvent* event) override;
     // A view given the width its text was last laid out at keeps that layout: Qt would lay it all out again.
