@@ -103,6 +103,10 @@ inline const QString couldNotStage = QStringLiteral("could not stage replacement
 // clipboard is left alone rather than put back incomplete.
 inline const QString couldNotSaveClipboard =
     QStringLiteral("could not save the clipboard's current contents");
+// The person copied something while a read waited for the target's copy, and it could not be saved: the
+// read stopped with their copy left where it stands.
+inline const QString newerCopyUnsaved =
+    QStringLiteral("the person's copy made during the read could not be saved");
 inline const QString couldNotCreateKeyEvents = QStringLiteral("could not create keyboard events");
 inline const QString copyCommandUnavailable =
     QStringLiteral("the target application's Copy command was unavailable");

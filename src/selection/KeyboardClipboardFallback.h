@@ -117,14 +117,17 @@ private:
     // What the person's clipboard holds now; nothing when it cannot be saved, and `awaited` set where another
     // process of ours answered that its paste is still awaited.
     std::optional<PasteboardSnapshot> personsClipboardNow(ClipboardReadBudget& budget, bool& awaited);
-    // What the wait for the target's copy found.
-    enum class CopyWait { copied, none, newerCopyUnsaved };
+    // What the wait for the target's copy found: its copy (also the person's where they copied there
+    // meanwhile; copiedUnsaved where that could not be saved), none, or the person's copy elsewhere that
+    // could not be saved.
+    enum class CopyWait { copied, copiedUnsaved, none, newerCopyUnsaved };
     // What the clipboard holds, as the changes since the read began tell: what we staged (or a copy of it
     // nobody's hand made), the target's copy (or a clipboard manager's takeover of it), or the person's copy.
     enum class Holds { staged, targetsCopy, personsCopy };
     // Waits for the target's copy after a copy request: whether one came within `timeout`. The person's
-    // copies meanwhile become what `hold` puts back, and `changeCount` follows them; one that cannot be
-    // saved ends the wait (newerCopyUnsaved): it is their newest, and nothing may be put over it.
+    // copies meanwhile (elsewhere, or in the target while it owed ours) become what `hold` puts back, and
+    // `changeCount` follows them; one that cannot be saved ends the wait: it is their newest, and nothing may
+    // be put over it.
     CopyWait waitForTargetsCopy(std::optional<std::int32_t> targetProcessIdentifier,
                                 std::int64_t& changeCount, double timeout, ClipboardHold& hold,
                                 ClipboardReadBudget& budget, Holds& holds);

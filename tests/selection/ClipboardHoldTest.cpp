@@ -74,9 +74,9 @@ void declines(const BridgeResult<T>& result) {
 // Whatever happens while the rewrite waits for its paste, the person's contents are never lost, never stay
 // behind a staged rewrite, and come back once; the outcome speaks of this paste only. Nothing of ours
 // replaces the rewrite while the paste may still be handled: a later operation declines. The person's copy
-// is told by their hand, never by what it holds or how fast its program answers: theirs stays; a change
-// nobody's hand made that holds the rewrite stands for it, and one that holds anything else is someone else's
-// doing, left alone too.
+// is told by their copy, never by what it holds or how fast its program answers: theirs stays; a change
+// nobody's copy made gives way to the rewrite while its paste may come (one that holds the rewrite stands for
+// it), and where it is someone else's doing, it is what comes back at the end.
 TEST_F(Hold, EveryEndingLeavesThePersonsClipboardWhereItBelongs) {
     const QString theirCopy = QStringLiteral("copied meanwhile");
     const struct {
@@ -100,9 +100,9 @@ TEST_F(Hold, EveryEndingLeavesThePersonsClipboardWhereItBelongs) {
          theirCopy, LatePaste{Ending::newerCopyKept, false}, 5.0},
         {"the person copies the rewrite itself", [&](Hold& h) { h.d.pasteboard.personCopies(h.rewrite, 77); },
          rewrite, LatePaste{Ending::newerCopyKept, false}, 5.0},
-        {"a program copies by itself, nobody's hand on it: someone else's doing, left alone",
+        {"a program copies by itself, nobody's hand on it: it gives way to the rewrite, and comes back",
          [&](Hold& h) { h.d.pasteboard.copyString(theirCopy, 77); }, theirCopy,
-         LatePaste{Ending::newerCopyKept, false}, 5.0},
+         LatePaste{Ending::restored, false}, ClipboardHold::kLongestHold},
         {"a clipboard manager keeping text alone takes the rewrite over",
          [](Hold& h) { h.d.pasteboard.copyString(h.rewrite, manager); }, person,
          LatePaste{Ending::restored, false}, ClipboardHold::kLongestHold},

@@ -139,7 +139,7 @@ TEST(LatePasteLook, TheSessionLooksAgainWhenTheHoldEnds) {
              d.keyEvents.addListener([&d, field](const PostedKey& key) {
                  if (key.keyCode != keycode::V || key.flags != keyflag::Command) return;
                  d.clock.scheduleAfter(5.0, [&d, field] {
-                     d.pasteboard.copyString(QStringLiteral("NEWER"), 78);
+                     d.pasteboard.personCopies(QStringLiteral("NEWER"), 78);
                      field->set(ax::Value, QStringLiteral("one NEWER three"))
                          .set(ax::SelectedText, QString())
                          .set(ax::SelectedTextRange, AXTextRange{9, 0});
