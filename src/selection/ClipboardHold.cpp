@@ -712,6 +712,20 @@ void ClipboardHold::lookWhileWaiting(Phase phase) {
     const Judged judgedNow = judgeNow(kLookTimeout);
     if (judgedNow.kind == Holding::ours && holdsRewrite(kLookTimeout).value_or(false)) return judged();
     if (judgedNow.kind == Holding::someoneElses) keepInstead(*judgedNow.contents);
+    if (judgedNow.kind == Holding::unknown) {
+        // A slow owner: given way to once. Where the same program takes the clipboard over again right after
+        // the rewrite went back, its copy is of the rewrite (all there was to copy), and stands for it:
+        // putting the rewrite back over it for ever would leave the target nothing whole to paste.
+        const QList<std::int32_t> owners = pasteboard_.ownerProcesses();
+        std::lock_guard lock(mutex_);
+        if (!owners.isEmpty() && std::all_of(owners.cbegin(), owners.cend(), [&](std::int32_t p) {
+                return slowOwnersGivenWay_.contains(p);
+            })) {
+            waitLookedAt_ = now;
+            return;
+        }
+        slowOwnersGivenWay_.append(owners);
+    }
     judged();
     fire(Event::stagedAgain);
 }

@@ -350,6 +350,8 @@ private:
     // What we know we put there or asked for (UTF-8 texts): see alsoOurs.
     QList<QByteArray> ours_;
     std::int64_t waitLookedAt_ = -1;  // the change count a look while waiting last judged
+    // Owners too slow to tell what they hold that the rewrite was put back over once (see lookWhileWaiting).
+    QList<std::int32_t> slowOwnersGivenWay_;
     std::function<void(LateOutcome)> lateHandler_;
     std::function<bool()> latePasteSeen_;
 };

@@ -588,4 +588,9 @@ bool CopyingProgram::copyByHand(double timeout) {
         timeout);
 }
 
+CopiedByHand::CopiedByHand(const QByteArray& text)
+    : program_(QStringList{QStringLiteral("--text"), QString::fromUtf8(text)}) {
+    copied_ = program_.started() && program_.copyByHand();
+}
+
 }  // namespace quenmar::desktoptest

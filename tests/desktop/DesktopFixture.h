@@ -294,4 +294,17 @@ private:
     bool started_ = false;
 };
 
+// The person copies `text` by hand next (Ctrl+C in a program of its own, which serves it until this goes):
+// whatever of ours still keeps the clipboard lets go of it. A program that takes the clipboard by itself is no
+// copy of theirs: while a rewrite of ours waits for its paste, it gives way.
+class CopiedByHand {
+public:
+    explicit CopiedByHand(const QByteArray& text);
+    bool copied() const { return copied_; }
+
+private:
+    CopyingProgram program_;
+    bool copied_ = false;
+};
+
 }  // namespace quenmar::desktoptest

@@ -283,7 +283,16 @@ private:
         const Whose whose = whoseIs(owner);
         previousOurs_ = whose == Whose::ours || whose == Whose::rewrite;
         if (handOver_.later) {
-            if (whose != Whose::rewrite) server_.own(serverTime(), served_, {});
+            if (whose == Whose::rewrite) return;
+            // What another program put there by itself comes back at the end, in place of the older
+            // contents.
+            if (whose == Whose::someoneElses) {
+                if (auto theirs = ownersContents()) {
+                    handOver_.later->contents = std::move(*theirs);
+                    personsText_ = textOf(handOver_.later->contents);
+                }
+            }
+            server_.own(serverTime(), served_, {});
             return;
         }
         if (whose == Whose::someoneElses) return stop();
@@ -367,14 +376,19 @@ private:
         return wake < 0 ? -1 : int(std::ceil(wake));
     }
 
-    // The clipboard owner's plain text, where it answers with one whole (in one piece, within the wait).
-    OwnersText ownersText() {
-        if (XGetSelectionOwner(d_, clipboard_) == None) return {true, std::nullopt};
+    // One answer of the clipboard's owner for `target`, in one piece, by `untilMs`: nothing where it did not
+    // answer in time; `refused` where it has no such data (or sent it in pieces, which nothing of ours does).
+    struct Answer {
+        bool refused = false;
+        Atom type = None;
+        int format = 0;
+        Bytes bytes;
+    };
+    std::optional<Answer> convertOnce(Atom target, double untilMs) {
         const Atom property = XInternAtom(d_, "_QUENMAR_KEEPER_LOOK", False);
         XDeleteProperty(d_, w_, property);
-        XConvertSelection(d_, clipboard_, XInternAtom(d_, "UTF8_STRING", False), property, w_, CurrentTime);
+        XConvertSelection(d_, clipboard_, target, property, w_, CurrentTime);
         XFlush(d_);
-        const double until = monotonicMs() + kOwnersTextWaitMs;
         XEvent event;
         while (!XCheckTypedWindowEvent(d_, w_, SelectionNotify, &event)) {
             // Other programs' requests (another process of ours asking for the person's contents among them)
@@ -383,28 +397,70 @@ private:
             while (XCheckTypedEvent(d_, SelectionRequest, &request)) {
                 if (!server_.handle(request)) holdServer_.handle(request);
             }
-            const double left = until - monotonicMs();
-            if (left <= 0) return {};
+            const double left = untilMs - monotonicMs();
+            if (left <= 0) return std::nullopt;
             pollfd p{ConnectionNumber(d_), POLLIN, 0};
             ::poll(&p, 1, int(std::ceil(std::min(left, 50.0))));
             XSync(d_, False);
         }
-        if (event.xselection.property == None) return {true, std::nullopt};  // it offers no text
-        Atom type = None;
-        int format = 0;
+        Answer answer;
+        if (event.xselection.property == None) {
+            answer.refused = true;
+            return answer;
+        }
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
-        std::optional<Bytes> text;
-        bool answered = false;
-        if (XGetWindowProperty(d_, w_, property, 0, 1 << 20, True, AnyPropertyType, &type, &format, &items,
-                               &after, &data) == Success &&
-            type != XInternAtom(d_, "INCR", False) && format == 8 && after == 0 && data) {
-            text = Bytes(data, data + items);
-            answered = true;
+        if (XGetWindowProperty(d_, w_, property, 0, 1 << 22, True, AnyPropertyType, &answer.type,
+                               &answer.format, &items, &after, &data) != Success ||
+            answer.type == XInternAtom(d_, "INCR", False) || after != 0 || !data) {
+            answer.refused = true;
+        } else {
+            const std::size_t size = answer.format == 32 ? items * sizeof(long) : items * (answer.format / 8);
+            answer.bytes.assign(data, data + size);
         }
         if (data) XFree(data);
-        // A text too large to come in one piece is none we put there.
-        return {answered || type != None, text};
+        return answer;
+    }
+
+    // The clipboard owner's plain text, where it answers with one whole (in one piece, within the wait).
+    OwnersText ownersText() {
+        if (XGetSelectionOwner(d_, clipboard_) == None) return {true, std::nullopt};
+        const auto answer =
+            convertOnce(XInternAtom(d_, "UTF8_STRING", False), monotonicMs() + kOwnersTextWaitMs);
+        if (!answer) return {};
+        // No text, or one too large to come in one piece: none we put there.
+        if (answer->refused || answer->format != 8) return {true, std::nullopt};
+        return {true, answer->bytes};
+    }
+
+    // Everything the clipboard's owner offers, each type in one piece, within the wait: what another program
+    // put there by itself, which comes back in place of the person's older contents. Nothing where it could
+    // not all be had.
+    std::optional<ClipboardContents> ownersContents() {
+        const double until = monotonicMs() + kOwnersTextWaitMs;
+        const auto list = convertOnce(XInternAtom(d_, "TARGETS", False), until);
+        if (!list || list->refused || list->format != 32) return std::nullopt;
+        ClipboardContents contents;
+        const auto* atoms = reinterpret_cast<const long*>(list->bytes.data());
+        const std::size_t count = std::min<std::size_t>(list->bytes.size() / sizeof(long), 64);
+        for (std::size_t i = 0; i < count; ++i) {
+            char* name = XGetAtomName(d_, Atom(atoms[i]));
+            if (!name) continue;
+            std::string type = name;
+            XFree(name);
+            // The data types (MIME types and dotted names); plain text under the pasteboard's name.
+            const bool text = type == "UTF8_STRING";
+            if (!text && type.find('/') == std::string::npos && type.find('.') == std::string::npos) continue;
+            if (text) type = std::string(kUtf8TextType);
+            if (std::any_of(contents.data.cbegin(), contents.data.cend(),
+                            [&](const auto& entry) { return entry.first == type; }))
+                continue;
+            const auto answer = convertOnce(Atom(atoms[i]), until);
+            if (!answer) return std::nullopt;
+            if (!answer->refused) contents.data.emplace_back(type, answer->bytes);
+        }
+        if (contents.data.empty()) return std::nullopt;
+        return contents;
     }
 
     // An ending signal came and nothing is awaited any more: the person's contents go to a clipboard
