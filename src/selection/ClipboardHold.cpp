@@ -318,6 +318,12 @@ std::int64_t ClipboardHold::startCount() const {
     return startCount_;
 }
 
+double ClipboardHold::leftOfLongestHold() const {
+    std::lock_guard lock(mutex_);
+    if (stagedCount_ < 0) return 0;
+    return std::max(0.0, longestHold() - (clock_->now() - stagedAt_));
+}
+
 void ClipboardHold::keepInstead(PasteboardSnapshot newer) {
     std::lock_guard lock(mutex_);
     person_ = std::move(newer);

@@ -146,6 +146,9 @@ public:
     PasteboardSnapshot personNow() const;
     // The change count the hold began at: the person's hand counts from there.
     std::int64_t startCount() const;
+    // How much longer than now the target may still handle the paste keys (longestHold() after the paste);
+    // zero once that is over or nothing was staged.
+    double leftOfLongestHold() const;
 
     // The write's check is over: it saw the paste arrive, or it did not. Not seen, the clipboard may hold
     // the person's copy by now, and the hold ends: taken over by a later operation of ours, or their copy

@@ -158,6 +158,65 @@ TEST(LateCopy, APressThatCopiesNothingLeavesALateCopyOurs) {
     }
 }
 
+// The person copies while a read waits on a busy program: in that program itself, which answers their copy
+// and ours with one change (as a word processor does), or in another program whose copy answers later than a
+// step of the read may wait. Their copy is what stands afterwards, over the busy program's late answer too.
+TEST(LateCopy, ThePersonsCopyDuringTheReadStays) {
+    const QByteArray elsewhere = "copied elsewhere";
+    const struct {
+        const char* name;
+        bool inThatProgram;
+    } cases[] = {
+        {"in the program, both copies answered as one", true},
+        {"in another program that answers 0.6 s late", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray mine = QStringLiteral("copied by the person \u2713").toUtf8();
+        ClipboardOwner owner(mine);
+        ASSERT_TRUE(owner.started());
+        // In the program, its one copy comes while the read waits; elsewhere, the program's comes after the
+        // read gave up.
+        HostileTarget target(
+            {QStringLiteral("--slow-copy"), QString::number(c.inThatProgram ? 1500 : 2600),
+             QStringLiteral("--merge-copies"), QStringLiteral("--hide-selection"), QStringLiteral("--text"),
+             kText, QStringLiteral("--select"), QStringLiteral("SELECTME")},
+            false);
+        ASSERT_TRUE(target.started());
+        std::optional<CopyingProgram> other;
+        if (!c.inThatProgram) {
+            other.emplace(QStringList{QStringLiteral("--text"), QString::fromUtf8(elsewhere),
+                                      QStringLiteral("--delay"), QStringLiteral("0.6")});
+            ASSERT_TRUE(other->started());
+        }
+        ASSERT_TRUE(target.bringToFront(QStringLiteral("Hostile first"), 10.0, false));
+        auto d = desktop();
+        auto* workspace = static_cast<platform::X11Workspace*>(d.workspace);
+        const auto window = workspace->windowOf(c.inThatProgram ? target.pid() : other->pid());
+        ASSERT_TRUE(window);
+
+        // Ctrl+C by the person's hand half a second into the read, at a person's pace.
+        QProcess copies;
+        copies.start(QStringLiteral("sh"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("sleep 0.5; xdotool windowfocus --sync %1 key ctrl+c").arg(*window)});
+        ASSERT_TRUE(copies.waitForStarted(5000));
+        QuenmarAccessibilityService service(desktop());
+        const auto captured = service.captureSelectionOrChat(500, 500, true);
+        if (c.inThatProgram) {
+            ASSERT_TRUE(captured.has_value()) << captured.error().message().toStdString();
+            EXPECT_EQ(captured.value()->snapshot().payload.selectedText, QStringLiteral("SELECTME"));
+        }
+        if (copies.state() != QProcess::NotRunning) {
+            ASSERT_TRUE(copies.waitForFinished(5000));
+        }
+        EXPECT_EQ(copies.exitCode(), 0);
+        // Past every copy the program still owed, the event loop turning: their copy stands.
+        waitUntil([] { return false; }, kOwedCopiesSeconds);
+        EXPECT_EQ(clipboardTextReadElsewhere(), c.inThatProgram ? QByteArray("SELECTME") : elsewhere);
+    }
+}
+
 // How long after a read that went unanswered its late copies are watched for, and room for a loaded machine:
 // whatever stands after it stays.
 constexpr qint64 kPastTheWatchMs = 6000 + 1500;
