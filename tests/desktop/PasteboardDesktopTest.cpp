@@ -457,7 +457,8 @@ TEST(DesktopPasteboard, AStagedRewriteOutlivesItsProgramForThePastesTimeThenTheP
         ASSERT_EQ(types.size(), 1);
         for (const QString& marker :
              {platform::pasteboard::ConcealedType, platform::pasteboard::TransientType,
-              platform::pasteboard::StagedType, QStringLiteral("x-kde-passwordManagerHint")})
+              platform::pasteboard::StagedType, QStringLiteral("x-kde-passwordManagerHint"),
+              QStringLiteral("application/x-copyq-hidden")})
             EXPECT_TRUE(types[0].contains(marker)) << marker.toStdString();
         // A later operation of ours in another process is told that the paste is still awaited.
         EXPECT_EQ(d.pasteboard->heldContentsElsewhere(kLimits), QByteArray("QHW1"));

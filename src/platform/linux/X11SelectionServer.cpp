@@ -110,6 +110,8 @@ bool SelectionServer::own(Time time, ClipboardContents contents, Provider provid
     if (concealed && addSource(std::string(kPasswordManagerHintType), Bytes{'s', 'e', 'c', 'r', 'e', 't'})) {
         order.push_back(std::string(kPasswordManagerHintType));
     }
+    if (concealed && addSource(std::string(kHiddenFromHistoryType), Bytes{'1'}))
+        order.push_back(std::string(kHiddenFromHistoryType));
 
     // The atoms are interned together below, in one round trip.
     std::unordered_set<std::string> offeredNames;
