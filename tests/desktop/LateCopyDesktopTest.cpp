@@ -84,16 +84,16 @@ TEST(LateCopy, APressThatCopiesNothingLeavesALateCopyOurs) {
                                       QStringLiteral("1")};
     const struct {
         const char* name;
-        QStringList press;  // xdotool's arguments; %window stands for the program's window
+        // xdotool's arguments (%window stands for the program's window), or "hotkey": the hot key, which a
+        // grab holds as the tray's does
+        QStringList press;
         When when;
         bool byTheBridge = false;
     } cases[] = {
         {"Shift, during the read", {QStringLiteral("key"), QStringLiteral("shift")}, When::duringTheRead},
         {"Escape, during the read", {QStringLiteral("key"), QStringLiteral("Escape")}, When::duringTheRead},
         {"a click on its menu bar, during the read", menuBarClick, When::duringTheRead},
-        {"the hot key, once the read gave up",
-         {QStringLiteral("key"), QStringLiteral("super+shift+r")},
-         When::afterIt},
+        {"the hot key, once the read gave up", {QStringLiteral("hotkey")}, When::afterIt},
         {"a click on the desktop's background, once the read gave up",
          {QStringLiteral("mousemove"), QStringLiteral("1270"), QStringLiteral("10"), QStringLiteral("click"),
           QStringLiteral("1")},
@@ -149,8 +149,12 @@ TEST(LateCopy, APressThatCopiesNothingLeavesALateCopyOurs) {
             EXPECT_EQ(duringTheRead.exitStatus(), QProcess::NormalExit);
             EXPECT_EQ(duringTheRead.exitCode(), 0);
         } else {
-            const auto pressed = runProgram(QStringLiteral("xdotool"), press);
-            ASSERT_TRUE(pressed && pressed->exitCode == 0);
+            if (press == QStringList{QStringLiteral("hotkey")}) {
+                ASSERT_TRUE(pressTheHotKey());
+            } else {
+                const auto pressed = runProgram(QStringLiteral("xdotool"), press);
+                ASSERT_TRUE(pressed && pressed->exitCode == 0);
+            }
         }
         // Past every copy the program still owed, the event loop turning: the person's own is back.
         waitUntil([] { return false; }, kOwedCopiesSeconds);
