@@ -443,19 +443,26 @@ BridgeResult<PasteboardSnapshot> KeyboardClipboardFallback::personsClipboard(Cli
     // look's interval later (its hold ends when its paste is seen, without a change).
     std::optional<std::int64_t> awaitedAt;
     double askedAt = 0;
+    // The last answer was silence from the process of ours that holds them, not an awaited paste.
+    bool silent = false;
     for (;;) {
         if (!ClipboardHold::pasteAwaited(pasteboard_) &&
             (awaitedAt != pasteboard_.changeCount() ||
              clock_.now() - askedAt >= ReleaseScheduler::lookInterval)) {
             const std::int64_t asked = pasteboard_.changeCount();
             askedAt = clock_.now();
-            bool awaited = false;
-            auto person = personsClipboardNow(budget, awaited);
+            Held held = Held::none;
+            auto person = personsClipboardNow(budget, held);
             if (person) return std::move(*person);
-            if (!awaited) return unexpected(unsaved);
+            if (held == Held::none) return unexpected(unsaved);
+            silent = held == Held::unanswered;
             awaitedAt = asked;
         }
-        if (clock_.now() >= until) return unexpected(BridgeError::earlierPasteAwaited());
+        if (clock_.now() >= until) {
+            if (silent)
+                return unexpected(BridgeError::clipboardFallbackFailed(bridge_text::heldElsewhereUnanswered));
+            return unexpected(BridgeError::earlierPasteAwaited());
+        }
         const double started = clock_.now();
         clock_.runEventLoop(std::min(timing::pollingSlice, until - started));
         budget.pause(clock_.now() - started);
@@ -463,7 +470,7 @@ BridgeResult<PasteboardSnapshot> KeyboardClipboardFallback::personsClipboard(Cli
 }
 
 std::optional<PasteboardSnapshot> KeyboardClipboardFallback::personsClipboardNow(ClipboardReadBudget& budget,
-                                                                                 bool& awaited) {
+                                                                                 Held& held) {
     // A hold of ours still stands in the person's place: its contents are theirs, not what it staged.
     if (auto held = ClipboardHold::takeOver(pasteboard_)) return held;
     // Another process of ours (or what outlives one) holds them in their place: whatever stands on the
@@ -472,7 +479,7 @@ std::optional<PasteboardSnapshot> KeyboardClipboardFallback::personsClipboardNow
     if (const auto answer = budget.heldByAnotherProcess(pasteboard_)) {
         // One that does not answer in time is waited for as one whose paste is awaited.
         if (answer->isEmpty() || *answer == ClipboardHold::awaitedAnswer()) {
-            awaited = true;
+            held = answer->isEmpty() ? Held::unanswered : Held::awaited;
             return std::nullopt;
         }
         if (auto held = ClipboardHold::decode(*answer)) return held;
@@ -482,7 +489,7 @@ std::optional<PasteboardSnapshot> KeyboardClipboardFallback::personsClipboardNow
     // Something we staged, whose holder did not give the person's contents: they are not here, and nothing of
     // this operation may replace it while its paste may still come.
     if (stagedItem(*current)) {
-        awaited = true;
+        held = Held::awaited;
         return std::nullopt;
     }
     return current;

@@ -111,12 +111,16 @@ private:
     // What the person's clipboard holds, to put back after the operation that starts now; `unsaved` when
     // that cannot be saved. Never something we staged: a hold of ours keeps the person's contents meanwhile.
     // While a paste of ours (in this process or another) may still be handled, nothing may replace its
-    // rewrite: this waits earlierPasteWait for it, then declines (earlierPasteAwaited).
+    // rewrite: this waits earlierPasteWait for it, then declines (earlierPasteAwaited; where the other
+    // process of ours did not answer at all, heldElsewhereUnanswered).
     BridgeResult<PasteboardSnapshot> personsClipboard(ClipboardReadBudget& budget,
                                                       const BridgeError& unsaved);
-    // What the person's clipboard holds now; nothing when it cannot be saved, and `awaited` set where another
-    // process of ours answered that its paste is still awaited.
-    std::optional<PasteboardSnapshot> personsClipboardNow(ClipboardReadBudget& budget, bool& awaited);
+    // Where something of ours holds the person's contents in their place and does not give them: its paste
+    // is still awaited, or (another process of ours) it did not answer in time.
+    enum class Held { none, awaited, unanswered };
+    // What the person's clipboard holds now; nothing when it cannot be saved, with `held` telling why where
+    // something of ours holds them.
+    std::optional<PasteboardSnapshot> personsClipboardNow(ClipboardReadBudget& budget, Held& held);
     // What the wait for the target's copy found: its copy (also the person's where they copied there
     // meanwhile; copiedUnsaved where that could not be saved), none, or the person's copy elsewhere that
     // could not be saved.

@@ -31,6 +31,10 @@ TEST(BridgeError, EveryCaseHasItsSentence) {
          "left your copy on the clipboard. Your copy could not be saved: the program was still asked to "
          "copy, "
          "and if it does so late, copy yours again."},
+        {BridgeError::clipboardFallbackFailed(text::heldElsewhereUnanswered),
+         "Another Quenmar program holds your clipboard's contents and did not hand them over in time, so "
+         "nothing "
+         "was done and your clipboard was left alone. Try again in a moment."},
         {BridgeError::clipboardFallbackFailed(text::couldNotStage),
          "Quenmar could not put the rewrite on the clipboard to paste it, so your document was left as it "
          "is."},

@@ -155,6 +155,23 @@ TEST_F(Hold, EveryEndingLeavesThePersonsClipboardWhereItBelongs) {
     }
 }
 
+// The person's contents are a password manager's secret, and while the paste is awaited that program empties
+// the clipboard on its timer, as password managers do: its clearing is theirs to make, and what stands at the
+// end, never the secret again. The rewrite still stands for the paste meanwhile.
+TEST_F(Hold, APasswordManagersClearingWhileThePasteIsAwaitedStandsAtTheEnd) {
+    d.pasteboard.copyItems({{{pasteboard::StringType, person.toUtf8()}, {pasteboard::ConcealedType, {}}}},
+                           77);
+    const double start = d.clock.now();
+    const auto hold = pasteNotSeen();
+    d.clock.runEventLoop(start + 5.0 - d.clock.now());
+    d.pasteboard.copyString(QString(), 77);
+    d.clock.runEventLoop(1.0);
+    EXPECT_EQ(d.pasteboard.string(), rewrite) << "only the rewrite may be pasted while it is awaited";
+    d.clock.runEventLoop(start + ClipboardHold::kLongestHold + 3.0 - d.clock.now());
+    EXPECT_EQ(d.pasteboard.storedString(), QString());
+    EXPECT_EQ(late, (LatePaste{Ending::restored, false}));
+}
+
 // A later operation waits a moment for an earlier paste's hold: once it ends (here at its bound), the
 // operation goes ahead with the person's contents, and the earlier paste is told only of its own ending.
 TEST_F(Hold, ALaterOperationWaitsForTheEarlierPastesEnding) {
@@ -437,11 +454,14 @@ TEST_F(Hold, AReadIsNotAPaste) {
 }
 
 // Another process of ours that takes the clipboard over gets the person's contents, never the rewrite staged
-// in their place; where it cannot get them, it leaves the clipboard alone, as for a paste still awaited.
+// in their place; where it cannot get them, it leaves the clipboard alone, as for a paste still awaited, and
+// says that the process holding them did not answer.
 TEST_F(Hold, AStagedRewriteIsNeverSavedAsThePersonsClipboard) {
     pasteNotSeen();
     d.pasteboard.heldUnanswered = true;  // the first process does not give them in time
-    declines(second.replaceSelectedText(QStringLiteral("second"), pid));
+    const auto declined = second.replaceSelectedText(QStringLiteral("second"), pid);
+    ASSERT_FALSE(declined);
+    EXPECT_EQ(declined.error(), BridgeError::clipboardFallbackFailed(bridge_text::heldElsewhereUnanswered));
     d.pasteboard.heldUnanswered = false;
     EXPECT_EQ(d.pasteboard.string(), rewrite);
     d.clock.runEventLoop(ClipboardHold::kLongestHold);

@@ -146,6 +146,17 @@ bool SelectionServer::own(Time time, ClipboardContents contents, Provider provid
     return owned_;
 }
 
+void SelectionServer::askToSave(Atom manager, Atom saveTargets, Atom property) {
+    // The targets to keep, as the convention has the requestor list them on its property: a manager may take
+    // a request without them for an obsolete requestor's and not answer it.
+    std::vector<long> atoms;
+    for (const Target& t : offered_) atoms.push_back(long(t.atom));
+    XChangeProperty(display_, window_, property, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(atoms.data()), int(atoms.size()));
+    XConvertSelection(display_, manager, saveTargets, property, window_, time_);
+    XFlush(display_);
+}
+
 std::vector<std::string> SelectionServer::targetNames() const {
     std::vector<std::string> names;
     for (const Target& t : offered_) names.push_back(t.name);

@@ -1088,7 +1088,7 @@ struct XlibPasteboard::State {
     bool saveToManager() {
         if (XGetSelectionOwner(display, manager) == None) return false;
         managerAnswer.reset();
-        XConvertSelection(display, manager, saveTargets, None, window, server->ownedSince());
+        server->askToSave(manager, saveTargets, XInternAtom(display, "_QUENMAR_SAVE_TARGETS", False));
         return waitFor([&] { return managerAnswer.has_value(); }, kManagerTimeout);
     }
 

@@ -532,9 +532,8 @@ private:
         const Atom manager = XInternAtom(d_, "CLIPBOARD_MANAGER", False);
         if (XGetSelectionOwner(d_, manager) == None) return false;
         managerAnswered_ = false;
-        XConvertSelection(d_, manager, XInternAtom(d_, "SAVE_TARGETS", False), None, w_,
-                          server_.ownedSince());
-        XFlush(d_);
+        server_.askToSave(manager, XInternAtom(d_, "SAVE_TARGETS", False),
+                          XInternAtom(d_, "_QUENMAR_SAVE_TARGETS", False));
         pump(monotonicMs() + waitMs, [&] { return managerAnswered_; });
         return managerAnswered_;
     }
