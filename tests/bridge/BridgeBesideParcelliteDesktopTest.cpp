@@ -139,9 +139,16 @@ TEST(BridgeBesideParcellite, TheKeepersEndLeavesThePersonsContentsAndSaysWhoKeep
         if (!row.afterTheBound) {
             EXPECT_LT(sinceStaged.elapsed(), kBoundMs) << "the keeper's second signal waited for the paste";
         }
-        // Parcellite keeps the clipboard once the keeper is gone: the last thing it saw is theirs.
-        waitUntil([] { return false; }, 1.0);
-        EXPECT_EQ(clipboardTextReadElsewhere(), kMine);
+        // Parcellite keeps the clipboard once the keeper is gone (it looks every half second): the last thing
+        // it saw is theirs, never the rewrite.
+        std::optional<QByteArray> after;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                after = clipboardTextReadElsewhere();
+                return after && !after->isEmpty();
+            },
+            5.0));
+        EXPECT_EQ(after, kMine);
         QFile told(errors);
         ASSERT_TRUE(told.open(QIODevice::ReadOnly));
         const QByteArray word = told.readAll();

@@ -24,7 +24,7 @@
 // then take its place, and are handed to a clipboard manager where one takes them (the freedesktop
 // clipboard-manager convention); otherwise the keeper says on its standard error what becomes of them (a
 // clipboard manager that runs keeps them in its history, or they end here). A second signal ends it within
-// half a second: the person's contents go back on the clipboard first, so that the last thing a clipboard
+// about a second: the person's contents go back on the clipboard first, so that the last thing a clipboard
 // manager sees is theirs, never the rewrite.
 #include "platform/linux/ClipboardContents.h"
 #include "platform/linux/ClipboardManagers.h"
@@ -60,8 +60,9 @@ constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGALRM};
 constexpr double kManagerWaitMs = 2000;
 constexpr double kTakeoverWaitMs = 1000;
 // Ended by a second signal: how long the person's contents, put back, are served for clipboard managers to
-// see them (and one that keeps them by the convention to take them) before the keeper ends.
-constexpr double kLastServeMs = 400;
+// see them (and one that keeps them by the convention to take them) before the keeper ends. Some look at the
+// clipboard only every half second.
+constexpr double kLastServeMs = 1000;
 // How long an owner may take to give its text when a change is judged: a clipboard manager may answer each
 // request seconds late.
 constexpr double kOwnersTextWaitMs = 3000;
