@@ -37,6 +37,7 @@ public:
         const auto ms = std::max<std::int64_t>(1, std::llround(seconds * 1000.0));
         QTimer::singleShot(std::chrono::milliseconds(ms), Qt::PreciseTimer, &loop, &QEventLoop::quit);
         loop.exec();
+        wakeOuterLoop();
     }
 
 private:
@@ -44,6 +45,10 @@ private:
 };
 
 }  // namespace
+
+void wakeOuterLoop() {
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->wakeUp();
+}
 
 Clock& systemClock() {
     static SystemClock clock;

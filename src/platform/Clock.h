@@ -22,4 +22,9 @@ public:
 // The real clock.
 Clock& systemClock();
 
+// To call after a wait that ran the calling thread's events within another event's handling (a wait within
+// a wait): Qt's event dispatcher forgets, in such a wait, that an outer loop was told to stop, and that loop
+// would then sleep until some other event came. Waking the dispatcher once lets the outer loop see it.
+void wakeOuterLoop();
+
 }  // namespace quenmar::platform

@@ -26,6 +26,8 @@ inline const QString StringType = QStringLiteral("text/plain;charset=utf-8");
 // Markers that ask clipboard managers not to show (concealed) or keep (transient) an item.
 inline const QString ConcealedType = QStringLiteral("org.nspasteboard.ConcealedType");
 inline const QString TransientType = QStringLiteral("org.nspasteboard.TransientType");
+// The marker this desktop's clipboard managers and password managers use for a secret's copy.
+inline const QString PasswordManagerHintType = QStringLiteral("x-kde-passwordManagerHint");
 // Marks an item the selection library staged in the person's place (the empty item before a copy, a rewrite
 // to paste): their own contents are held by the process of ours that staged it
 // (Pasteboard::offerHeldContents).

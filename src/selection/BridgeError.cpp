@@ -105,6 +105,15 @@ QString clipboardFailureSentence(const QString& reason, bool copyNotAnswered) {
         return QStringLiteral(
             "What the clipboard holds now could not be saved (its program did not hand it over in time, or "
             "it is too large), so Quenmar left the clipboard alone and did nothing. Try again in a moment.");
+    if (reason == bridge_text::newerCopyUnsaved)
+        return QStringLiteral(
+            "You copied something while Quenmar was reading the selection, so it stopped without reading it "
+            "and left your copy on the clipboard. Your copy could not be saved: the program was still asked "
+            "to copy, and if it does so late, copy yours again.");
+    if (reason == bridge_text::heldElsewhereUnanswered)
+        return QStringLiteral(
+            "Another Quenmar program holds your clipboard's contents and did not hand them over in time, so "
+            "nothing was done and your clipboard was left alone. Try again in a moment.");
     if (reason == bridge_text::couldNotStage)
         return QStringLiteral(
             "Quenmar could not put the rewrite on the clipboard to paste it, so your document was left as "

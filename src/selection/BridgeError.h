@@ -103,6 +103,13 @@ inline const QString couldNotStage = QStringLiteral("could not stage replacement
 // clipboard is left alone rather than put back incomplete.
 inline const QString couldNotSaveClipboard =
     QStringLiteral("could not save the clipboard's current contents");
+// The person copied something while a read waited for the target's copy, and it could not be saved: the
+// read stopped with their copy left where it stands.
+inline const QString newerCopyUnsaved =
+    QStringLiteral("the person's copy made during the read could not be saved");
+// Another process of ours holds the person's contents in their place and did not answer when asked for them.
+inline const QString heldElsewhereUnanswered =
+    QStringLiteral("another Quenmar process holds the clipboard's contents and did not answer");
 inline const QString couldNotCreateKeyEvents = QStringLiteral("could not create keyboard events");
 inline const QString copyCommandUnavailable =
     QStringLiteral("the target application's Copy command was unavailable");

@@ -123,6 +123,15 @@ ClipboardHold::ClipboardHold(Token, Pasteboard& pasteboard, PasteboardSnapshot p
       purpose_(purpose),
       target_(target),
       targetNumbers_(std::move(targetNumbers)),
+      personsOwner_(pasteboard.ownerProcesses()),
+      personsPrivate_(std::any_of(person_.items.cbegin(), person_.items.cend(),
+                                  [](const PasteboardItemData& item) {
+                                      return std::any_of(item.cbegin(), item.cend(), [](const auto& entry) {
+                                          return entry.first == pasteboard::ConcealedType ||
+                                                 entry.first == pasteboard::TransientType ||
+                                                 entry.first == pasteboard::PasswordManagerHintType;
+                                      });
+                                  })),
       phase_(purpose == Purpose::paste ? Phase::awaitingRead : Phase::looking) {}
 
 ClipboardHold::~ClipboardHold() = default;
@@ -309,6 +318,12 @@ std::int64_t ClipboardHold::startCount() const {
     return startCount_;
 }
 
+double ClipboardHold::leftOfLongestHold() const {
+    std::lock_guard lock(mutex_);
+    if (stagedCount_ < 0) return 0;
+    return std::max(0.0, longestHold() - (clock_->now() - stagedAt_));
+}
+
 void ClipboardHold::keepInstead(PasteboardSnapshot newer) {
     std::lock_guard lock(mutex_);
     person_ = std::move(newer);
@@ -369,6 +384,8 @@ void ClipboardHold::carryOut(Effect effect) {
         case Effect::keepPersonsCopy:  // lookWhileWatching stored their copy before firing
             return;
         case Effect::restore:
+            // What another program put there by itself meanwhile is what comes back.
+            adoptSomeoneElses(kLookTimeout);
             if (purpose_ == Purpose::copy) return restoreAndWatch();
             personNow().restore(pasteboard_);
             return end(Ending::restored);
@@ -597,10 +614,8 @@ bool ClipboardHold::theirsOver(double timeout) {
     switch (since(staged)) {
         case Since::personsCopy:
             return true;
-        case Since::nobodysChange: {
-            const auto ours = holdsOurs(timeout);
-            return ours && !*ours;
-        }
+        case Since::nobodysChange:
+            return judgeNow(timeout).kind == Holding::someoneElses;
         default:
             return false;
     }
@@ -610,27 +625,53 @@ bool ClipboardHold::overwritten() {
     return ending() != Ending::restored && theirsOver(kLookTimeout);
 }
 
-std::optional<bool> ClipboardHold::holdsOurs(double timeout) {
+ClipboardHold::Judged ClipboardHold::judgeNow(double timeout) {
     QList<QByteArray> ours;
-    std::optional<QByteArray> persons;
+    std::optional<QByteArray> persons, rewrite;
+    QList<std::int32_t> personsOwner;
+    bool personsPrivate = false;
     {
         std::lock_guard lock(mutex_);
         ours = ours_;
         persons = textOf(person_.items);
+        if (purpose_ != Purpose::copy && tracker_) rewrite = tracker_->data();
+        personsOwner = personsOwner_;
+        personsPrivate = personsPrivate_;
     }
-    qint64 longest = 0;
-    for (const QByteArray& text : ours) longest = std::max(longest, qint64(text.size()));
-    const auto items = pasteboard_.readAll({timeout, 8 * longest + 4096, std::min(timeout, 1.0)});
-    if (!items) return std::nullopt;
-    // Something we staged, kept by whoever took it over with its marker.
+    const auto owners = pasteboard_.ownerProcesses();
+    const auto items = pasteboard_.readAll({timeout, PasteboardSnapshot::limits.maxBytes,
+                                            std::min(timeout, PasteboardSnapshot::limits.answerTimeout)});
+    if (!items) return {Holding::unknown, {}};
+    // Something we staged, kept by whoever took it over with its marker, or the rewrite itself.
     for (const auto& item : *items) {
         if (std::any_of(item.cbegin(), item.cend(),
                         [](const auto& entry) { return entry.first == pasteboard::StagedType; }))
-            return true;
+            return {Holding::ours, {}};
     }
     const std::optional<QByteArray> text = textOf(*items);
-    // The person's own text is theirs, whatever else it is too.
-    return text && text != persons && ours.contains(*text);
+    if (text && text == rewrite) return {Holding::ours, {}};
+    // The program that had the person's private contents changes them by itself (a password manager
+    // emptying the clipboard on its timer): that is theirs to make, whatever it holds.
+    if (personsPrivate && !owners.isEmpty() &&
+        std::any_of(owners.cbegin(), owners.cend(), [&](std::int32_t p) { return personsOwner.contains(p); }))
+        return {Holding::someoneElses, PasteboardSnapshot{*items}};
+    // The person's own text is theirs, whatever else it is too (a clipboard manager's copy of it).
+    if (text && text == persons) return {Holding::persons, {}};
+    if (text && ours.contains(*text)) return {Holding::ours, {}};
+    // Neither ours nor a copy of what stood before: another program put it there by itself (a screenshot
+    // tool's picture). It is what comes back from now on.
+    return {Holding::someoneElses, PasteboardSnapshot{*items}};
+}
+
+void ClipboardHold::adoptSomeoneElses(double timeout) {
+    std::int64_t staged = -1;
+    {
+        std::lock_guard lock(mutex_);
+        staged = stagedCount_;
+    }
+    if (staged < 0 || since(staged) != Since::nobodysChange) return;
+    auto judged = judgeNow(timeout);
+    if (judged.kind == Holding::someoneElses) keepInstead(std::move(*judged.contents));
 }
 
 std::optional<bool> ClipboardHold::holdsRewrite(double timeout) {
@@ -670,20 +711,29 @@ void ClipboardHold::lookWhileWaiting(Phase phase) {
         return;
     }
     if (verdict == Since::nothingNew) return;
-    // The rewrite taken over stands for it; something else of ours goes, the rewrite in its place again; an
-    // owner that does not answer decides nothing yet.
-    const auto rewrite = holdsRewrite(kLookTimeout);
-    if (!rewrite) return;
-    if (*rewrite) return judged();
-    if (verdict == Since::targetsChange) return (void)fire(Event::stagedAgain);
-    const auto ours = holdsOurs(kLookTimeout);
-    if (!ours) return;
-    judged();
-    if (*ours) {
-        fire(Event::stagedAgain);
-    } else if (phase == Phase::awaitingLatePaste) {
-        fire(Event::clipboardTaken);  // someone else's
+    // Anything but the person's copy gives way to the rewrite while its paste may come, whatever it holds:
+    // only the rewrite may be pasted. A copy of the rewrite (a clipboard manager's) stands for it; what
+    // another program put there by itself is what comes back at the end; an owner that does not answer at
+    // once is taken for one that holds nothing new (a slow clipboard manager).
+    const Judged judgedNow = judgeNow(kLookTimeout);
+    if (judgedNow.kind == Holding::ours && holdsRewrite(kLookTimeout).value_or(false)) return judged();
+    if (judgedNow.kind == Holding::someoneElses) keepInstead(*judgedNow.contents);
+    if (judgedNow.kind == Holding::unknown) {
+        // A slow owner: given way to once. Where the same program takes the clipboard over again right after
+        // the rewrite went back, its copy is of the rewrite (all there was to copy), and stands for it:
+        // putting the rewrite back over it for ever would leave the target nothing whole to paste.
+        const QList<std::int32_t> owners = pasteboard_.ownerProcesses();
+        std::lock_guard lock(mutex_);
+        if (!owners.isEmpty() && std::all_of(owners.cbegin(), owners.cend(), [&](std::int32_t p) {
+                return slowOwnersGivenWay_.contains(p);
+            })) {
+            waitLookedAt_ = now;
+            return;
+        }
+        slowOwnersGivenWay_.append(owners);
     }
+    judged();
+    fire(Event::stagedAgain);
 }
 
 void ClipboardHold::lookWhileWatching(bool last) {
@@ -733,11 +783,16 @@ void ClipboardHold::lookWhileWatching(bool last) {
             return putRight();
         case Since::nobodysChange: {
             // Something of ours taken over late (the target's copy, the rewrite) goes; anything else nobody's
-            // hand made (a clipboard manager's copy of their contents, someone else's doing) stays. An owner
-            // that does not answer decides nothing until the last look, where nothing is known to be ours.
-            const auto ours = holdsOurs(last ? PasteboardSnapshot::limits.answerTimeout : kLookTimeout);
-            if (!ours && !last) return;
-            if (ours && *ours) return putRight();
+            // hand made stays: a clipboard manager's copy of their contents, or what another program put
+            // there by itself, which is what comes back from now on. An owner that does not answer decides
+            // nothing until the last look, where nothing is known to be ours.
+            auto judgedNow = judgeNow(last ? PasteboardSnapshot::limits.answerTimeout : kLookTimeout);
+            if (judgedNow.kind == Holding::unknown && !last) return;
+            if (judgedNow.kind == Holding::ours) return putRight();
+            if (judgedNow.kind == Holding::someoneElses) {
+                std::lock_guard lock(mutex_);
+                if (watchedFrom_ == from) person_ = std::move(*judgedNow.contents);
+            }
             return settled();
         }
     }

@@ -138,10 +138,17 @@ public:
                 platform::Clock& clock = platform::systemClock());
     // For a copy: the person's newer copy made meanwhile is what comes back, not the older contents.
     void keepInstead(PasteboardSnapshot newer);
+    // Where what another program put there by itself (nobody copying: not a clipboard manager's copy of
+    // what stood before, nothing of ours) stands over what this hold staged, it is what comes back; its owner
+    // is given `timeout` to tell.
+    void adoptSomeoneElses(double timeout);
     // The contents to put back: for a copy, what the person had, or their newer copy made meanwhile.
     PasteboardSnapshot personNow() const;
     // The change count the hold began at: the person's hand counts from there.
     std::int64_t startCount() const;
+    // How much longer than now the target may still handle the paste keys (longestHold() after the paste);
+    // zero once that is over or nothing was staged.
+    double leftOfLongestHold() const;
 
     // The write's check is over: it saw the paste arrive, or it did not. Not seen, the clipboard may hold
     // the person's copy by now, and the hold ends: taken over by a later operation of ours, or their copy
@@ -278,9 +285,16 @@ private:
     // moved (a change whose text is nothing of ours). An owner that does not answer within `timeout` has
     // copied nothing of its own.
     bool theirsOver(double timeout);
-    // Whether the clipboard holds something of ours (see alsoOurs) that is not the person's own text;
-    // nothing where its owner does not answer within `timeout`.
-    std::optional<bool> holdsOurs(double timeout);
+    // What the clipboard holds now that nobody's hand put there, as far as its owner tells within `timeout`:
+    // something of ours (see alsoOurs; the rewrite, our staged items), the person's own text (a clipboard
+    // manager's copy of it), or someone else's contents (what another program put there by itself, or the
+    // program that had the person's private contents changing them: theirs to make), with those contents.
+    enum class Holding { ours, persons, someoneElses, unknown };
+    struct Judged {
+        Holding kind = Holding::unknown;
+        std::optional<PasteboardSnapshot> contents;  // for someoneElses
+    };
+    Judged judgeNow(double timeout);
     QList<QByteArray> oursNow() const;
     // Whether the clipboard holds the rewrite this paste staged; nothing where its owner does not answer.
     std::optional<bool> holdsRewrite(double timeout);
@@ -304,6 +318,10 @@ private:
     const Purpose purpose_;
     const std::optional<std::int32_t> target_;
     const QList<std::int32_t> targetNumbers_;
+    // Who had the person's contents when the hold began, and whether they were private (a password
+    // manager's): that program's own later change is theirs to make.
+    QList<std::int32_t> personsOwner_;
+    bool personsPrivate_ = false;
 
     // Held from an event's transition through its effect: one event's restore is over before the next event
     // (a later operation's endWatches) is fired. Taken before mutex_ and the pasteboard's own lock; the same
@@ -335,6 +353,8 @@ private:
     // What we know we put there or asked for (UTF-8 texts): see alsoOurs.
     QList<QByteArray> ours_;
     std::int64_t waitLookedAt_ = -1;  // the change count a look while waiting last judged
+    // Owners too slow to tell what they hold that the rewrite was put back over once (see lookWhileWaiting).
+    QList<std::int32_t> slowOwnersGivenWay_;
     std::function<void(LateOutcome)> lateHandler_;
     std::function<bool()> latePasteSeen_;
 };

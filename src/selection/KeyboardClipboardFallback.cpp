@@ -26,6 +26,15 @@ public:
         return saved;
     }
 
+    // The same with the owner's whole answer time, which is not taken from the budget: for the person's copy
+    // made while we wait, the newest they have.
+    std::optional<PasteboardSnapshot> captureWithoutHurry(Pasteboard& pasteboard) {
+        const double started = clock_.now();
+        auto saved = PasteboardSnapshot::capture(pasteboard);
+        endsAt_ += clock_.now() - started;
+        return saved;
+    }
+
     // What another process of ours that holds the person's contents in their place answers: their contents,
     // or that its paste is still awaited; nothing where none holds them, empty where one did not answer.
     std::optional<QByteArray> heldByAnotherProcess(Pasteboard& pasteboard) {
@@ -109,8 +118,15 @@ KeyboardClipboardFallback::CopyWait KeyboardClipboardFallback::waitForTargetsCop
         const std::int64_t judged = pasteboard_.changeCount();
         Holds now = holds;
         bool newCopy = false;
+        // The target's copy the person asked for too: they copied there while it owed ours (a program that
+        // answers both copies with one change), so it is both the selection and their newest contents.
+        bool targetsCopyIsTheirs = false;
+        // The newest change is another program's that nobody copied with: a clipboard manager's copy, or
+        // what another program put there by itself, which comes back instead of the older contents.
+        bool nobodysLast = false;
         for (const PasteboardOwnerChange& change : pasteboard_.changesSince(hold.startCount())) {
             if (change.count <= changeCount || change.count > judged) continue;
+            nobodysLast = false;
             if (change.ours) {
                 now = Holds::staged;
                 newCopy = false;
@@ -118,28 +134,36 @@ KeyboardClipboardFallback::CopyWait KeyboardClipboardFallback::waitForTargetsCop
                        PasteboardConsumptionTracker::isProcess(change.processes, *targetProcessIdentifier,
                                                                targetNumbers)) {
                 now = Holds::targetsCopy;
+                targetsCopyIsTheirs = change.byThePerson;
             } else if (change.byThePerson) {
                 now = Holds::personsCopy;
                 newCopy = true;
+            } else {
+                nobodysLast = now != Holds::targetsCopy;
             }
         }
-        if (now == Holds::targetsCopy) {
+        if (nobodysLast) hold.adoptSomeoneElses(std::max(budget.left(), 0.05));
+        if (now == Holds::targetsCopy && !targetsCopyIsTheirs) {
             holds = now;
             return CopyWait::copied;
         }
-        if (now != Holds::personsCopy || !newCopy) {
+        if (now != Holds::targetsCopy && (now != Holds::personsCopy || !newCopy)) {
             changeCount = judged;
             holds = now;
             continue;
         }
         // The person's copy: what comes back. Read whole; where the clipboard changed again meanwhile (the
-        // target's copy may have come, and been taken over), the changes since are judged first.
+        // target's copy may have come, and been taken over), the changes since are judged first. Their owner
+        // gets its whole answer time, not just what is left of the step's: a copy lost to the one we asked
+        // for could not be had back.
         auto newer = budget.capture(pasteboard_);
+        if (!newer && pasteboard_.changeCount() == judged) newer = budget.captureWithoutHurry(pasteboard_);
         if (pasteboard_.changeCount() != judged) continue;
         changeCount = judged;
         holds = now;
+        if (newer) hold.keepInstead(std::move(*newer));
+        if (now == Holds::targetsCopy) return newer ? CopyWait::copied : CopyWait::copiedUnsaved;
         if (!newer) return CopyWait::newerCopyUnsaved;
-        hold.keepInstead(std::move(*newer));
     }
     return CopyWait::none;
 }
@@ -275,11 +299,19 @@ private:
     std::optional<BridgeResult<QString>> settle(CopyWait waited, const Press& press) {
         // Where no key may follow, a menu press that brought no text says that nothing is selected.
         const bool menuEndsRead = press.menu && !guarded_ && !keysUsable_;
-        // Someone else's copy came meanwhile and could not be saved: putting the older contents back would
-        // lose it, and it is on the clipboard now, so the read ends with it left there.
+        // The person's copy came meanwhile and could not be saved: putting the older contents back would
+        // lose it, and it is on the clipboard now, so the read ends with it left there (the copy we asked
+        // for may still come over it: the program is busy).
         if (waited == CopyWait::newerCopyUnsaved) {
             hold_->keepNewerCopy();
-            return unexpected(BridgeError::clipboardFallbackFailed(bridge_text::couldNotSaveClipboard));
+            return unexpected(BridgeError::clipboardFallbackFailed(bridge_text::newerCopyUnsaved));
+        }
+        if (waited == CopyWait::copiedUnsaved) {
+            // The person copied the selection there themselves: it stays, and is what was read.
+            const auto text = f_.pasteboard_.string();
+            hold_->keepNewerCopy();
+            if (text && !text->isEmpty() && shownInEmacs(*text)) return *text;
+            return unexpected(BridgeError::noTextSelected());
         }
         if (waited == CopyWait::copied) {
             const auto text = f_.pasteboard_.string();
@@ -411,19 +443,26 @@ BridgeResult<PasteboardSnapshot> KeyboardClipboardFallback::personsClipboard(Cli
     // look's interval later (its hold ends when its paste is seen, without a change).
     std::optional<std::int64_t> awaitedAt;
     double askedAt = 0;
+    // The last answer was silence from the process of ours that holds them, not an awaited paste.
+    bool silent = false;
     for (;;) {
         if (!ClipboardHold::pasteAwaited(pasteboard_) &&
             (awaitedAt != pasteboard_.changeCount() ||
              clock_.now() - askedAt >= ReleaseScheduler::lookInterval)) {
             const std::int64_t asked = pasteboard_.changeCount();
             askedAt = clock_.now();
-            bool awaited = false;
-            auto person = personsClipboardNow(budget, awaited);
+            Held held = Held::none;
+            auto person = personsClipboardNow(budget, held);
             if (person) return std::move(*person);
-            if (!awaited) return unexpected(unsaved);
+            if (held == Held::none) return unexpected(unsaved);
+            silent = held == Held::unanswered;
             awaitedAt = asked;
         }
-        if (clock_.now() >= until) return unexpected(BridgeError::earlierPasteAwaited());
+        if (clock_.now() >= until) {
+            if (silent)
+                return unexpected(BridgeError::clipboardFallbackFailed(bridge_text::heldElsewhereUnanswered));
+            return unexpected(BridgeError::earlierPasteAwaited());
+        }
         const double started = clock_.now();
         clock_.runEventLoop(std::min(timing::pollingSlice, until - started));
         budget.pause(clock_.now() - started);
@@ -431,7 +470,7 @@ BridgeResult<PasteboardSnapshot> KeyboardClipboardFallback::personsClipboard(Cli
 }
 
 std::optional<PasteboardSnapshot> KeyboardClipboardFallback::personsClipboardNow(ClipboardReadBudget& budget,
-                                                                                 bool& awaited) {
+                                                                                 Held& held) {
     // A hold of ours still stands in the person's place: its contents are theirs, not what it staged.
     if (auto held = ClipboardHold::takeOver(pasteboard_)) return held;
     // Another process of ours (or what outlives one) holds them in their place: whatever stands on the
@@ -440,7 +479,7 @@ std::optional<PasteboardSnapshot> KeyboardClipboardFallback::personsClipboardNow
     if (const auto answer = budget.heldByAnotherProcess(pasteboard_)) {
         // One that does not answer in time is waited for as one whose paste is awaited.
         if (answer->isEmpty() || *answer == ClipboardHold::awaitedAnswer()) {
-            awaited = true;
+            held = answer->isEmpty() ? Held::unanswered : Held::awaited;
             return std::nullopt;
         }
         if (auto held = ClipboardHold::decode(*answer)) return held;
@@ -450,7 +489,7 @@ std::optional<PasteboardSnapshot> KeyboardClipboardFallback::personsClipboardNow
     // Something we staged, whose holder did not give the person's contents: they are not here, and nothing of
     // this operation may replace it while its paste may still come.
     if (stagedItem(*current)) {
-        awaited = true;
+        held = Held::awaited;
         return std::nullopt;
     }
     return current;

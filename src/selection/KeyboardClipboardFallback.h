@@ -111,20 +111,27 @@ private:
     // What the person's clipboard holds, to put back after the operation that starts now; `unsaved` when
     // that cannot be saved. Never something we staged: a hold of ours keeps the person's contents meanwhile.
     // While a paste of ours (in this process or another) may still be handled, nothing may replace its
-    // rewrite: this waits earlierPasteWait for it, then declines (earlierPasteAwaited).
+    // rewrite: this waits earlierPasteWait for it, then declines (earlierPasteAwaited; where the other
+    // process of ours did not answer at all, heldElsewhereUnanswered).
     BridgeResult<PasteboardSnapshot> personsClipboard(ClipboardReadBudget& budget,
                                                       const BridgeError& unsaved);
-    // What the person's clipboard holds now; nothing when it cannot be saved, and `awaited` set where another
-    // process of ours answered that its paste is still awaited.
-    std::optional<PasteboardSnapshot> personsClipboardNow(ClipboardReadBudget& budget, bool& awaited);
-    // What the wait for the target's copy found.
-    enum class CopyWait { copied, none, newerCopyUnsaved };
+    // Where something of ours holds the person's contents in their place and does not give them: its paste
+    // is still awaited, or (another process of ours) it did not answer in time.
+    enum class Held { none, awaited, unanswered };
+    // What the person's clipboard holds now; nothing when it cannot be saved, with `held` telling why where
+    // something of ours holds them.
+    std::optional<PasteboardSnapshot> personsClipboardNow(ClipboardReadBudget& budget, Held& held);
+    // What the wait for the target's copy found: its copy (also the person's where they copied there
+    // meanwhile; copiedUnsaved where that could not be saved), none, or the person's copy elsewhere that
+    // could not be saved.
+    enum class CopyWait { copied, copiedUnsaved, none, newerCopyUnsaved };
     // What the clipboard holds, as the changes since the read began tell: what we staged (or a copy of it
     // nobody's hand made), the target's copy (or a clipboard manager's takeover of it), or the person's copy.
     enum class Holds { staged, targetsCopy, personsCopy };
     // Waits for the target's copy after a copy request: whether one came within `timeout`. The person's
-    // copies meanwhile become what `hold` puts back, and `changeCount` follows them; one that cannot be
-    // saved ends the wait (newerCopyUnsaved): it is their newest, and nothing may be put over it.
+    // copies meanwhile (elsewhere, or in the target while it owed ours) become what `hold` puts back, and
+    // `changeCount` follows them; one that cannot be saved ends the wait: it is their newest, and nothing may
+    // be put over it.
     CopyWait waitForTargetsCopy(std::optional<std::int32_t> targetProcessIdentifier,
                                 std::int64_t& changeCount, double timeout, ClipboardHold& hold,
                                 ClipboardReadBudget& budget, Holds& holds);

@@ -40,6 +40,7 @@ std::shared_ptr<LatePasteLook> LatePasteLook::after(platform::Desktop desktop,
                                                     Bearings bearings, const QString& selected,
                                                     const QString& replacement) {
     auto look = std::make_shared<LatePasteLook>(desktop, std::move(bearings), selected, replacement);
+    look->hold_ = hold;
     if (hold && look->bearings_.anchors) hold->lookForLatePaste([look] { return look->seenArriving(); });
     return look;
 }
@@ -127,6 +128,20 @@ LatePaste LatePasteLook::lookAgain(LatePaste late) const {
         return late;
     }
     late.found = found(*now, bearings_.before, *bearings_.anchors, selected_, replacement_, late.targetRead);
+    if (late.ending == LatePaste::Ending::newerCopyKept && late.found == Found::absent) {
+        // The person copied while the program still owed the paste keys: it pastes that copy once it gets to
+        // them. What the text shows then is what is told.
+        const auto hold = hold_.lock();
+        const double pasteUntil = waitedNow(mainThread) + (hold ? hold->leftOfLongestHold() : 0.0);
+        while (late.found == Found::absent && waitedNow(mainThread) < pasteUntil &&
+               !MacOSAccessibilityAdapter::programEnding()) {
+            pause(mainThread, kLookPause);
+            if (const auto again = readNow(unanswered))
+                late.found = found(*again, bearings_.before, *bearings_.anchors, selected_, replacement_,
+                                   late.targetRead);
+            if (late.found != Found::absent) now = readNow(unanswered).value_or(*now);
+        }
+    }
     if (late.found == Found::changed && late.ending == LatePaste::Ending::newerCopyKept &&
         newerCopyInPlace(*now))
         late.found = Found::copyInPlace;

@@ -51,7 +51,9 @@ public:
     // `late` with what the text shows now, the hold having ended: what a look that saw the paste arrive
     // found, else a look now, asked again for up to kAnswerWait while the program does not answer. Where
     // someone's newer copy stayed on the clipboard, the look also tells whether that copy stands in the
-    // selection's place (it reads the clipboard).
+    // selection's place (it reads the clipboard); while the person's text still stands then, the program
+    // still owes the paste keys and pastes that copy when it gets to them: the text is looked at until it
+    // changes, for as long as the hold would have kept the rewrite.
     LatePaste lookAgain(LatePaste late) const;
 
     // What a read of the text around the selection after the paste shows, against the anchors read before
@@ -82,6 +84,8 @@ private:
     void pause(bool mainThread, double seconds) const;
 
     const platform::Desktop desktop_;
+    // The hold of the paste: how long the program may still handle the paste keys.
+    std::weak_ptr<ClipboardHold> hold_;
     const Bearings bearings_;
     const QString selected_;
     const QString replacement_;

@@ -106,8 +106,8 @@ TEST(BridgeAlarm, AnAlarmFromOutsideIsAnEndingLikeTerm) {
         EXPECT_TRUE(waitUntil([&] { return target.text() == QStringLiteral("Intro DONE tail."); }))
             << target.text().value_or(QStringLiteral("(none)")).toStdString();
         EXPECT_EQ(d.pasteboard->string(), QStringLiteral("DONE"));
-        ClipboardOwner next("copied next");
-        ASSERT_TRUE(next.started());
+        CopiedByHand next("copied next");
+        ASSERT_TRUE(next.copied());
         EXPECT_TRUE(waitUntil([] { return clipboardKeepers().isEmpty(); }));
     }
 }

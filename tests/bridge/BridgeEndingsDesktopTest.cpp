@@ -86,8 +86,8 @@ bool rewriteHeld(QProcess& bridgeProcess, platform::Pasteboard& pasteboard, cons
 void expectThePersonsCopyBack(std::optional<ClipboardOwner>& owner) {
     owner.reset();
     EXPECT_EQ(clipboardTextReadElsewhere(), kMine);
-    ClipboardOwner next("copied next");
-    ASSERT_TRUE(next.started());
+    CopiedByHand next("copied next");
+    ASSERT_TRUE(next.copied());
     EXPECT_TRUE(waitUntil([] { return clipboardKeepers().isEmpty(); }));
 }
 
@@ -133,8 +133,8 @@ TEST(BridgeEndings, AnEndingSignalDuringAHoldEndsTheBridgeAndALatePasteStillPast
         EXPECT_TRUE(waitUntil([&] { return target.text() == QStringLiteral("Intro DONE tail."); }))
             << target.text().value_or(QStringLiteral("(none)")).toStdString();
         EXPECT_EQ(d.pasteboard->string(), QStringLiteral("DONE"));
-        ClipboardOwner next("copied next");
-        ASSERT_TRUE(next.started());
+        CopiedByHand next("copied next");
+        ASSERT_TRUE(next.copied());
         EXPECT_TRUE(waitUntil([] { return clipboardKeepers().isEmpty(); }));
     }
 }
@@ -226,8 +226,8 @@ TEST(BridgeEndings, AfterAnEndingSignalTheRewriteIsStillAwaitedUntilTheBound) {
             << d.pasteboard->string().value_or(QStringLiteral("(none)")).toStdString();
         EXPECT_GE(sinceStaged.elapsed(), kBoundMs - 1000) << "the person's copy came back before the bound";
         manager.reset();
-        ClipboardOwner next("copied next");
-        ASSERT_TRUE(next.started());
+        CopiedByHand next("copied next");
+        ASSERT_TRUE(next.copied());
         EXPECT_TRUE(waitUntil([] { return clipboardKeepers().isEmpty(); }, 10.0));
     }
 }

@@ -484,6 +484,7 @@ TEST(DesktopPasteboard, PromisedTextIsProducedWhenPastedAndCarriesTheConcealment
     ASSERT_TRUE(probe);
     const QString out = QString::fromUtf8(probe->out);
     EXPECT_TRUE(out.contains(QStringLiteral("x-kde-passwordManagerHint\n"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("application/x-copyq-hidden\n"))) << out.toStdString();
     EXPECT_TRUE(out.contains(platform::pasteboard::ConcealedType)) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("text=") + kReplacement)) << out.toStdString();
     EXPECT_EQ(provided, 1);

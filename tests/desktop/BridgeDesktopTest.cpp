@@ -243,8 +243,8 @@ TEST(BridgeClipboardRoute, PastesIntoAnApplicationWithoutAccessibleTextAndPutsTh
     EXPECT_TRUE(waitUntil([&] { return clipboardKeepers().size() == 1; }));
     EXPECT_EQ(d.pasteboard->string(), QString::fromUtf8(mine));
     EXPECT_EQ(clipboardTextReadElsewhere(), mine);
-    ClipboardOwner next("copied next");
-    ASSERT_TRUE(next.started());
+    CopiedByHand next("copied next");
+    ASSERT_TRUE(next.copied());
     EXPECT_TRUE(waitUntil([&] { return clipboardKeepers().isEmpty(); }));
 }
 
@@ -326,8 +326,8 @@ TEST(BridgeClipboardRoute, ALatePasteIsLookedForAgainAndThePersonsCopyOutlivesTh
         // The program that copied it has gone: the person's copy is served by whoever took it over.
         owner.reset();
         EXPECT_EQ(clipboardTextReadElsewhere(), mine);
-        ClipboardOwner next("copied next");
-        ASSERT_TRUE(next.started());
+        CopiedByHand next("copied next");
+        ASSERT_TRUE(next.copied());
         EXPECT_TRUE(waitUntil([&] { return clipboardKeepers().isEmpty(); }));
     }
 }
@@ -360,8 +360,8 @@ TEST(BridgeClipboardRoute, ASignalDuringAHoldHandsTheClipboardOverAndEndsTheBrid
         owner.reset();
         EXPECT_EQ(clipboardTextReadElsewhere(), QByteArray("DONE"));
         EXPECT_EQ(target.text(), text);
-        ClipboardOwner next("copied next");
-        ASSERT_TRUE(next.started());
+        CopiedByHand next("copied next");
+        ASSERT_TRUE(next.copied());
         EXPECT_TRUE(waitUntil([&] { return clipboardKeepers().isEmpty(); }));
     }
 }
@@ -408,8 +408,8 @@ TEST(BridgeClipboardRoute, ASecondBridgeDuringAnAwaitedPasteDeclinesAndLeavesThe
     owner.reset();
     EXPECT_EQ(clipboardTextReadElsewhere(), mine);
     EXPECT_EQ(target.text(), text);
-    ClipboardOwner next("copied next");
-    ASSERT_TRUE(next.started());
+    CopiedByHand next("copied next");
+    ASSERT_TRUE(next.copied());
     EXPECT_TRUE(waitUntil([&] { return clipboardKeepers().isEmpty(); }));
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Pasteboard.h"
+#include "platform/linux/X11HotKeys.h"
 #include "platform/linux/X11Workspace.h"
 
 #include <QCoreApplication>
@@ -551,6 +552,28 @@ bool simulateUserClick(int button) {
     return run && run->exitCode == 0;
 }
 
+bool pressTheHotKey() {
+    platform::X11HotKeys hotKeys;
+    bool got = false;
+    platform::HotKeys::Reference handler = 0, key = 0;
+    if (hotKeys.installHandler(
+            [&](std::uint32_t) {
+                got = true;
+                return true;
+            },
+            &handler) != platform::hotKeyStatus::noError)
+        return false;
+    // R's position on the standard layout, with Super and Shift.
+    const bool registered =
+        hotKeys.registerHotKey(15, platform::hotKeyModifier::command | platform::hotKeyModifier::shift, 1,
+                               &key) == platform::hotKeyStatus::noError;
+    const bool pressed =
+        registered && simulateUserKey(QStringLiteral("super+shift+r")) && waitUntil([&] { return got; }, 5.0);
+    if (registered) hotKeys.unregisterHotKey(key);
+    hotKeys.removeHandler(handler);
+    return pressed;
+}
+
 bool simulateUserKeys(const QStringList& chords, unsigned long window, double timeout) {
     if (!waitUntil([&] { return inputFocusWithin(window); }, timeout)) return false;
     for (const QString& chord : chords) {
@@ -586,6 +609,11 @@ bool CopyingProgram::copyByHand(double timeout) {
             return true;
         },
         timeout);
+}
+
+CopiedByHand::CopiedByHand(const QByteArray& text)
+    : program_(QStringList{QStringLiteral("--text"), QString::fromUtf8(text)}) {
+    copied_ = program_.started() && program_.copyByHand();
 }
 
 }  // namespace quenmar::desktoptest

@@ -268,6 +268,9 @@ private:
 // Presses a key or a mouse button the way another client of the X server would.
 bool simulateUserKey(const QString& key = QStringLiteral("shift"));
 bool simulateUserClick(int button);
+// The person presses the hot key (Super+Shift+R) through XTest, held by a grab of its own as the tray holds
+// it, so that it reaches no program's window: it types nothing. Whether the grab got it.
+bool pressTheHotKey();
 // A person's key chords (xdotool syntax, e.g. "ctrl+c"), pressed in turn through XTest as an assistive tool
 // types, once the X input focus is within `window` (a top-level window's id): they reach that program.
 bool simulateUserKeys(const QStringList& chords, unsigned long window, double timeout = 5.0);
@@ -292,6 +295,19 @@ private:
     QProcess process_;
     QByteArray output_;
     bool started_ = false;
+};
+
+// The person copies `text` by hand next (Ctrl+C in a program of its own, which serves it until this goes):
+// whatever of ours still keeps the clipboard lets go of it. A program that takes the clipboard by itself is
+// no copy of theirs: while a rewrite of ours waits for its paste, it gives way.
+class CopiedByHand {
+public:
+    explicit CopiedByHand(const QByteArray& text);
+    bool copied() const { return copied_; }
+
+private:
+    CopyingProgram program_;
+    bool copied_ = false;
 };
 
 }  // namespace quenmar::desktoptest

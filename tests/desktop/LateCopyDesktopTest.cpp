@@ -10,6 +10,7 @@
 #include "selection/QuenmarAccessibilityService.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,155 @@ TEST(LateCopy, ACopyThatAnswersLateIsReadOrPutRight) {
         // Past every copy the program still owed, the event loop turning: the person's own is back.
         waitUntil([] { return false; }, kOwedCopiesSeconds);
         EXPECT_EQ(clipboardTextReadElsewhere(), mine);
+    }
+}
+
+// The person's presses that copy nothing, in the busy program (Shift, Escape, a click on the empty end of its
+// menu bar, the hot key) or on the desktop's background, while the program still owes a read its copy: during
+// the read, or once it gave up (the watch of this process, or of the keeper after the bridge). The program's
+// late answer to our copy key is still ours, and put right: the person's clipboard stands afterwards.
+TEST(LateCopy, APressThatCopiesNothingLeavesALateCopyOurs) {
+    enum class When { duringTheRead, afterIt };
+    const QStringList menuBarClick = {QStringLiteral("mousemove"), QStringLiteral("--window"),
+                                      QStringLiteral("%window"),   QStringLiteral("150"),
+                                      QStringLiteral("10"),        QStringLiteral("click"),
+                                      QStringLiteral("1")};
+    const struct {
+        const char* name;
+        // xdotool's arguments (%window stands for the program's window), or "hotkey": the hot key, which a
+        // grab holds as the tray's does
+        QStringList press;
+        When when;
+        bool byTheBridge = false;
+    } cases[] = {
+        {"Shift, during the read", {QStringLiteral("key"), QStringLiteral("shift")}, When::duringTheRead},
+        {"Escape, during the read", {QStringLiteral("key"), QStringLiteral("Escape")}, When::duringTheRead},
+        {"a click on its menu bar, during the read", menuBarClick, When::duringTheRead},
+        {"the hot key, once the read gave up", {QStringLiteral("hotkey")}, When::afterIt},
+        {"a click on the desktop's background, once the read gave up",
+         {QStringLiteral("mousemove"), QStringLiteral("1270"), QStringLiteral("10"), QStringLiteral("click"),
+          QStringLiteral("1")},
+         When::afterIt},
+        {"Shift, once the bridge's read gave up",
+         {QStringLiteral("key"), QStringLiteral("shift")},
+         When::afterIt,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray mine = QStringLiteral("copied by the person \u2713").toUtf8();
+        ClipboardOwner owner(mine);
+        ASSERT_TRUE(owner.started());
+        // Asked once (a program of no known family), its copy answered after the read gave up (the bridge
+        // waits for a copy as long as a copy may take it).
+        HostileTarget target({QStringLiteral("--slow-copy"), QString::number(c.byTheBridge ? 4500 : 2600),
+                              QStringLiteral("--hide-selection"), QStringLiteral("--text"), kText,
+                              QStringLiteral("--select"), QStringLiteral("SELECTME")},
+                             false);
+        ASSERT_TRUE(target.started());
+        ASSERT_TRUE(target.bringToFront(QStringLiteral("Hostile first"), 10.0, false));
+        auto d = desktop();
+        const auto window = static_cast<platform::X11Workspace*>(d.workspace)->windowOf(target.pid());
+        ASSERT_TRUE(window);
+        QStringList press = c.press;
+        press.replaceInStrings(QStringLiteral("%window"), QString::number(*window));
+
+        // During the read, at a person's pace: the read waits for the program's copy meanwhile.
+        QProcess duringTheRead;
+        if (c.when == When::duringTheRead) {
+            const QStringList script = {QStringLiteral("-c"),
+                                        QStringLiteral("sleep 0.8; exec xdotool \"$@\""),
+                                        QStringLiteral("press")};
+            duringTheRead.start(QStringLiteral("sh"), script + press);
+            ASSERT_TRUE(duringTheRead.waitForStarted(5000));
+        }
+        QuenmarAccessibilityService service(desktop());
+        if (c.byTheBridge) {
+            const auto read = runProgram(QStringLiteral(QUENMAR_BIN_DIR "/quenmar-macos-bridge"),
+                                         {QStringLiteral("read-selection")}, {}, 30.0);
+            ASSERT_TRUE(read);
+            EXPECT_NE(read->exitCode, 0) << read->out.toStdString();
+        } else {
+            const auto captured = service.captureSelectionOrChat(500, 500, true);
+            ASSERT_FALSE(captured.has_value());
+            EXPECT_TRUE(captured.error().isCopyNotAnswered()) << captured.error().message().toStdString();
+        }
+        if (c.when == When::duringTheRead) {
+            if (duringTheRead.state() != QProcess::NotRunning) {
+                ASSERT_TRUE(duringTheRead.waitForFinished(5000));
+            }
+            EXPECT_EQ(duringTheRead.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(duringTheRead.exitCode(), 0);
+        } else {
+            if (press == QStringList{QStringLiteral("hotkey")}) {
+                ASSERT_TRUE(pressTheHotKey());
+            } else {
+                const auto pressed = runProgram(QStringLiteral("xdotool"), press);
+                ASSERT_TRUE(pressed && pressed->exitCode == 0);
+            }
+        }
+        // Past every copy the program still owed, the event loop turning: the person's own is back.
+        waitUntil([] { return false; }, kOwedCopiesSeconds);
+        EXPECT_EQ(clipboardTextReadElsewhere(), mine);
+    }
+}
+
+// The person copies while a read waits on a busy program: in that program itself, which answers their copy
+// and ours with one change (as a word processor does), or in another program whose copy answers later than a
+// step of the read may wait. Their copy is what stands afterwards, over the busy program's late answer too.
+TEST(LateCopy, ThePersonsCopyDuringTheReadStays) {
+    const QByteArray elsewhere = "copied elsewhere";
+    const struct {
+        const char* name;
+        bool inThatProgram;
+    } cases[] = {
+        {"in the program, both copies answered as one", true},
+        {"in another program that answers 0.6 s late", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray mine = QStringLiteral("copied by the person \u2713").toUtf8();
+        ClipboardOwner owner(mine);
+        ASSERT_TRUE(owner.started());
+        // In the program, its one copy comes while the read waits; elsewhere, the program's comes after the
+        // read gave up.
+        HostileTarget target(
+            {QStringLiteral("--slow-copy"), QString::number(c.inThatProgram ? 1500 : 2600),
+             QStringLiteral("--merge-copies"), QStringLiteral("--hide-selection"), QStringLiteral("--text"),
+             kText, QStringLiteral("--select"), QStringLiteral("SELECTME")},
+            false);
+        ASSERT_TRUE(target.started());
+        std::optional<CopyingProgram> other;
+        if (!c.inThatProgram) {
+            other.emplace(QStringList{QStringLiteral("--text"), QString::fromUtf8(elsewhere),
+                                      QStringLiteral("--delay"), QStringLiteral("0.6")});
+            ASSERT_TRUE(other->started());
+        }
+        ASSERT_TRUE(target.bringToFront(QStringLiteral("Hostile first"), 10.0, false));
+        auto d = desktop();
+        auto* workspace = static_cast<platform::X11Workspace*>(d.workspace);
+        const auto window = workspace->windowOf(c.inThatProgram ? target.pid() : other->pid());
+        ASSERT_TRUE(window);
+
+        // Ctrl+C by the person's hand half a second into the read, at a person's pace.
+        QProcess copies;
+        copies.start(QStringLiteral("sh"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("sleep 0.5; xdotool windowfocus --sync %1 key ctrl+c").arg(*window)});
+        ASSERT_TRUE(copies.waitForStarted(5000));
+        QuenmarAccessibilityService service(desktop());
+        const auto captured = service.captureSelectionOrChat(500, 500, true);
+        if (c.inThatProgram) {
+            ASSERT_TRUE(captured.has_value()) << captured.error().message().toStdString();
+            EXPECT_EQ(captured.value()->snapshot().payload.selectedText, QStringLiteral("SELECTME"));
+        }
+        if (copies.state() != QProcess::NotRunning) {
+            ASSERT_TRUE(copies.waitForFinished(5000));
+        }
+        EXPECT_EQ(copies.exitCode(), 0);
+        // Past every copy the program still owed, the event loop turning: their copy stands.
+        waitUntil([] { return false; }, kOwedCopiesSeconds);
+        EXPECT_EQ(clipboardTextReadElsewhere(), c.inThatProgram ? QByteArray("SELECTME") : elsewhere);
     }
 }
 

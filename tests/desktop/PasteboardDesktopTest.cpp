@@ -5,15 +5,19 @@
 #include "platform/linux/XlibPasteboard.h"
 #include "support/GTestQtPrinters.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMetaObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 #include <signal.h>
 
@@ -363,6 +367,34 @@ TEST(DesktopPasteboard, AReadAskedWhileAnotherWaitsIsAnsweredInItsTurn) {
     EXPECT_LT(watch.longestPause(), kUnnoticedPause);
 }
 
+// A wait that runs the event loop for a while (the bridge waiting for a paste's late outcome) delivers an
+// event whose handler reads a slow owner's contents, and the wait's time runs out during that read: the wait
+// ends as soon as the read does, never left asleep until some other event comes (the bridge waited for ever).
+TEST(DesktopPasteboard, AWaitWhoseTimeRunsOutDuringAReadEndsWithTheRead) {
+    platform::Pasteboard* pasteboard = desktop().pasteboard;
+    auto& clock = platform::systemClock();
+    HostileClipboardOwner owner({QStringLiteral("--delay"), QStringLiteral("0.3")});
+    ASSERT_TRUE(owner.started());
+    std::optional<QString> read;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { read = pasteboard->string(); }, Qt::QueuedConnection);
+    // Wakes the application's thread after five seconds, so that a wait left asleep fails here instead of
+    // hanging the tests.
+    std::atomic<bool> done{false};
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    std::thread watchdog([&] {
+        for (int i = 0; i < 500 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!done) dispatcher->wakeUp();
+    });
+    const double start = clock.now();
+    clock.runEventLoop(0.05);
+    const double waited = clock.now() - start;
+    done = true;
+    watchdog.join();
+    EXPECT_EQ(read, kHostileOwnersText);
+    EXPECT_LT(waited, 3.0);
+}
+
 // Reads that give up on a slow owner before it answers leave one request of ours in its queue, not one
 // each: another program's paste then waits for the owner's answers to it, not for a queue of ours.
 TEST(DesktopPasteboard, ReadsThatGiveUpOnASlowOwnerLeaveOneRequestOfOursInItsQueue) {
@@ -425,7 +457,8 @@ TEST(DesktopPasteboard, AStagedRewriteOutlivesItsProgramForThePastesTimeThenTheP
         ASSERT_EQ(types.size(), 1);
         for (const QString& marker :
              {platform::pasteboard::ConcealedType, platform::pasteboard::TransientType,
-              platform::pasteboard::StagedType, QStringLiteral("x-kde-passwordManagerHint")})
+              platform::pasteboard::StagedType, QStringLiteral("x-kde-passwordManagerHint"),
+              QStringLiteral("application/x-copyq-hidden")})
             EXPECT_TRUE(types[0].contains(marker)) << marker.toStdString();
         // A later operation of ours in another process is told that the paste is still awaited.
         EXPECT_EQ(d.pasteboard->heldContentsElsewhere(kLimits), QByteArray("QHW1"));

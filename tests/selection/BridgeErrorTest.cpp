@@ -26,6 +26,15 @@ TEST(BridgeError, EveryCaseHasItsSentence) {
          "What the clipboard holds now could not be saved (its program did not hand it over in time, or it "
          "is "
          "too large), so Quenmar left the clipboard alone and did nothing. Try again in a moment."},
+        {BridgeError::clipboardFallbackFailed(text::newerCopyUnsaved),
+         "You copied something while Quenmar was reading the selection, so it stopped without reading it and "
+         "left your copy on the clipboard. Your copy could not be saved: the program was still asked to "
+         "copy, "
+         "and if it does so late, copy yours again."},
+        {BridgeError::clipboardFallbackFailed(text::heldElsewhereUnanswered),
+         "Another Quenmar program holds your clipboard's contents and did not hand them over in time, so "
+         "nothing "
+         "was done and your clipboard was left alone. Try again in a moment."},
         {BridgeError::clipboardFallbackFailed(text::couldNotStage),
          "Quenmar could not put the rewrite on the clipboard to paste it, so your document was left as it "
          "is."},

@@ -74,9 +74,9 @@ void declines(const BridgeResult<T>& result) {
 // Whatever happens while the rewrite waits for its paste, the person's contents are never lost, never stay
 // behind a staged rewrite, and come back once; the outcome speaks of this paste only. Nothing of ours
 // replaces the rewrite while the paste may still be handled: a later operation declines. The person's copy
-// is told by their hand, never by what it holds or how fast its program answers: theirs stays; a change
-// nobody's hand made that holds the rewrite stands for it, and one that holds anything else is someone else's
-// doing, left alone too.
+// is told by their copy, never by what it holds or how fast its program answers: theirs stays; a change
+// nobody's copy made gives way to the rewrite while its paste may come (one that holds the rewrite stands for
+// it), and where it is someone else's doing, it is what comes back at the end.
 TEST_F(Hold, EveryEndingLeavesThePersonsClipboardWhereItBelongs) {
     const QString theirCopy = QStringLiteral("copied meanwhile");
     const struct {
@@ -100,9 +100,9 @@ TEST_F(Hold, EveryEndingLeavesThePersonsClipboardWhereItBelongs) {
          theirCopy, LatePaste{Ending::newerCopyKept, false}, 5.0},
         {"the person copies the rewrite itself", [&](Hold& h) { h.d.pasteboard.personCopies(h.rewrite, 77); },
          rewrite, LatePaste{Ending::newerCopyKept, false}, 5.0},
-        {"a program copies by itself, nobody's hand on it: someone else's doing, left alone",
+        {"a program copies by itself, nobody's hand on it: it gives way to the rewrite, and comes back",
          [&](Hold& h) { h.d.pasteboard.copyString(theirCopy, 77); }, theirCopy,
-         LatePaste{Ending::newerCopyKept, false}, 5.0},
+         LatePaste{Ending::restored, false}, ClipboardHold::kLongestHold},
         {"a clipboard manager keeping text alone takes the rewrite over",
          [](Hold& h) { h.d.pasteboard.copyString(h.rewrite, manager); }, person,
          LatePaste{Ending::restored, false}, ClipboardHold::kLongestHold},
@@ -153,6 +153,23 @@ TEST_F(Hold, EveryEndingLeavesThePersonsClipboardWhereItBelongs) {
         EXPECT_TRUE(hold->ending());
         EXPECT_TRUE(target.pasted.isEmpty());
     }
+}
+
+// The person's contents are a password manager's secret, and while the paste is awaited that program empties
+// the clipboard on its timer, as password managers do: its clearing is theirs to make, and what stands at the
+// end, never the secret again. The rewrite still stands for the paste meanwhile.
+TEST_F(Hold, APasswordManagersClearingWhileThePasteIsAwaitedStandsAtTheEnd) {
+    d.pasteboard.copyItems({{{pasteboard::StringType, person.toUtf8()}, {pasteboard::ConcealedType, {}}}},
+                           77);
+    const double start = d.clock.now();
+    const auto hold = pasteNotSeen();
+    d.clock.runEventLoop(start + 5.0 - d.clock.now());
+    d.pasteboard.copyString(QString(), 77);
+    d.clock.runEventLoop(1.0);
+    EXPECT_EQ(d.pasteboard.string(), rewrite) << "only the rewrite may be pasted while it is awaited";
+    d.clock.runEventLoop(start + ClipboardHold::kLongestHold + 3.0 - d.clock.now());
+    EXPECT_EQ(d.pasteboard.storedString(), QString());
+    EXPECT_EQ(late, (LatePaste{Ending::restored, false}));
 }
 
 // A later operation waits a moment for an earlier paste's hold: once it ends (here at its bound), the
@@ -437,11 +454,14 @@ TEST_F(Hold, AReadIsNotAPaste) {
 }
 
 // Another process of ours that takes the clipboard over gets the person's contents, never the rewrite staged
-// in their place; where it cannot get them, it leaves the clipboard alone, as for a paste still awaited.
+// in their place; where it cannot get them, it leaves the clipboard alone, as for a paste still awaited, and
+// says that the process holding them did not answer.
 TEST_F(Hold, AStagedRewriteIsNeverSavedAsThePersonsClipboard) {
     pasteNotSeen();
     d.pasteboard.heldUnanswered = true;  // the first process does not give them in time
-    declines(second.replaceSelectedText(QStringLiteral("second"), pid));
+    const auto declined = second.replaceSelectedText(QStringLiteral("second"), pid);
+    ASSERT_FALSE(declined);
+    EXPECT_EQ(declined.error(), BridgeError::clipboardFallbackFailed(bridge_text::heldElsewhereUnanswered));
     d.pasteboard.heldUnanswered = false;
     EXPECT_EQ(d.pasteboard.string(), rewrite);
     d.clock.runEventLoop(ClipboardHold::kLongestHold);

@@ -266,6 +266,37 @@ TEST_F(ClipboardFallback, ACopyThatAnswersLateIsReadOrPutRight) {
     }
 }
 
+// The person copies while a read waits on a busy program: in that program itself, which answers their copy
+// and ours with one change (that change is theirs, and the selection too), or in another program whose owner
+// answers later than a step's budget (saved all the same: it is their newest). Either comes back afterwards,
+// over the busy program's late answer to our copy key.
+TEST_F(ClipboardFallback, ThePersonsCopyDuringTheReadComesBack) {
+    const QString newer = QStringLiteral("the person's newer copy");
+    {
+        SCOPED_TRACE("in the program, one change for both copies");
+        target.copyDelay = 1.5;
+        d.clock.scheduleAfter(0.5, [&] { d.pasteboard.personPressesInto(pid); });
+        const auto text = fallback->readSelectedText(pid, Policy::shortcut, {});
+        ASSERT_TRUE(text);
+        EXPECT_EQ(*text, QStringLiteral("selected words"));
+        d.clock.runEventLoop(12.0);
+        EXPECT_EQ(d.pasteboard.storedString(), QStringLiteral("selected words"));
+    }
+    {
+        SCOPED_TRACE("in another program that answers 0.6 s late, the busy one answering after the read");
+        d.pasteboard.copyItems(userClipboard);
+        d.pasteboard.clock = &d.clock;
+        d.pasteboard.answerSeconds[77] = 0.6;
+        target.copyDelay = 3.0;
+        d.clock.scheduleAfter(0.5, [&] { d.pasteboard.personCopies(newer, 77); });
+        const auto text = fallback->readSelectedText(pid, Policy::shortcut, {});
+        ASSERT_FALSE(text);
+        EXPECT_TRUE(text.error().isCopyNotAnswered()) << text.error().message().toStdString();
+        d.clock.runEventLoop(12.0);
+        EXPECT_EQ(d.pasteboard.storedString(), newer);
+    }
+}
+
 TEST_F(ClipboardFallback, KeyPostingFailuresRestoreTheClipboard) {
     const struct {
         bool preflight, request, create;
@@ -346,9 +377,9 @@ TEST_F(ClipboardFallback, AProgramThatOwnsWhatItPastedStillGivesThePersonTheirCl
 }
 
 // A busy target's paste comes after a clipboard manager, late, took the copy of the read before it over, in
-// the staged rewrite's place: that copy is ours (what the read asked for), and the rewrite goes in its place
-// again, so the target pastes the rewrite. Anything else nobody's hand put there is someone else's doing: it
-// stays, and is what the target pastes, and the person's contents are not put over it.
+// the staged rewrite's place, or after another program put something there by itself: either gives way to the
+// rewrite, so the target pastes the rewrite and nothing else. What comes back afterwards is the person's
+// contents, or what that other program put there (it came after them).
 TEST_F(ClipboardFallback, WhatOfOursComesOverAStagedRewriteGivesWayToItAgain) {
     const QString someoneElses = QStringLiteral("a script's copy");
     for (const bool ours : {true, false}) {
@@ -362,7 +393,7 @@ TEST_F(ClipboardFallback, WhatOfOursComesOverAStagedRewriteGivesWayToItAgain) {
                               [&] { d.pasteboard.copyString(ours ? target.selection : someoneElses, 99); });
         d.clock.runEventLoop(ClipboardHold::kLongestHold + ClipboardHold::kWatch);
         ASSERT_FALSE(target.pasted.isEmpty());
-        EXPECT_EQ(target.pasted.last().first, ours ? QStringLiteral("new words") : someoneElses);
+        EXPECT_EQ(target.pasted.last().first, QStringLiteral("new words"));
         if (ours) {
             EXPECT_EQ(d.pasteboard.contents(), userClipboard);
         } else {
@@ -597,8 +628,8 @@ TEST_F(ClipboardFallback, AClipboardOwnerThatNeverAnswersHoldsAStepOnlyBriefly) 
         d.pasteboard.silentOwner = false;
     }
     {
-        // That copy is the person's newest and could not be saved: the read ends there, and nothing older is
-        // put back over it.
+        // That copy is the person's newest and could not be saved: the read ends there once its owner let a
+        // whole answer time pass (a copy lost could not be had back), and nothing older is put back over it.
         SCOPED_TRACE("a copy made during the read");
         d.pasteboard.copyItems(userClipboard);
         target.copyBehaviour = CopyBehaviour::ignores;
@@ -607,12 +638,12 @@ TEST_F(ClipboardFallback, AClipboardOwnerThatNeverAnswersHoldsAStepOnlyBriefly) 
             d.pasteboard.personCopies(newer, 77);
             d.pasteboard.silentOwner = true;
         });
-        d.clock.scheduleAfter(0.25, [&] { d.pasteboard.silentOwner = false; });
         const double start = d.clock.now();
         const auto text = fallback->readSelectedText(pid, Policy::plain, {});
+        d.pasteboard.silentOwner = false;
         ASSERT_FALSE(text);
-        EXPECT_EQ(text.error(), BridgeError::clipboardFallbackFailed(bridge_text::couldNotSaveClipboard));
-        EXPECT_LE(d.clock.now() - start, 0.1 + bound);
+        EXPECT_EQ(text.error(), BridgeError::clipboardFallbackFailed(bridge_text::newerCopyUnsaved));
+        EXPECT_LE(d.clock.now() - start, 0.1 + bound + PasteboardSnapshot::limits.answerTimeout);
         EXPECT_EQ(d.pasteboard.storedString(), newer);
         d.clock.runEventLoop(3.0);
         EXPECT_EQ(d.pasteboard.storedString(), newer);

@@ -139,7 +139,23 @@ TEST(LatePasteLook, TheSessionLooksAgainWhenTheHoldEnds) {
              d.keyEvents.addListener([&d, field](const PostedKey& key) {
                  if (key.keyCode != keycode::V || key.flags != keyflag::Command) return;
                  d.clock.scheduleAfter(5.0, [&d, field] {
-                     d.pasteboard.copyString(QStringLiteral("NEWER"), 78);
+                     d.pasteboard.personCopies(QStringLiteral("NEWER"), 78);
+                     field->set(ax::Value, QStringLiteral("one NEWER three"))
+                         .set(ax::SelectedText, QString())
+                         .set(ax::SelectedTextRange, AXTextRange{9, 0});
+                 });
+             });
+         },
+         {LatePaste::Ending::newerCopyKept, false, Found::copyInPlace},
+         5.5},
+        // The person copies at 5 s; the program, busy until 7 s, then pastes that copy: told as what
+        // landed, not as the text that stood while the paste keys were still owed.
+        {"the person's copy at 5 s, pasted by the program at 7 s",
+         [](FakeDesktop& d, FakeElementRef& field, auto&, auto&) {
+             d.keyEvents.addListener([&d, field](const PostedKey& key) {
+                 if (key.keyCode != keycode::V || key.flags != keyflag::Command) return;
+                 d.clock.scheduleAfter(5.0, [&d] { d.pasteboard.personCopies(QStringLiteral("NEWER"), 78); });
+                 d.clock.scheduleAfter(7.0, [field] {
                      field->set(ax::Value, QStringLiteral("one NEWER three"))
                          .set(ax::SelectedText, QString())
                          .set(ax::SelectedTextRange, AXTextRange{9, 0});

@@ -158,8 +158,8 @@ QList<platform::PasteboardOwnerChange> FakePasteboard::changesSinceAs(std::int64
         change.byThePerson =
             !change.ours &&
             (handUnseen || std::any_of(presses_.cbegin(), presses_.cend(), [&](const Press& press) {
-                 return press.after >= changeCount && press.after < count &&
-                        (!press.into || !owner || press.into == owner);
+                 return press.after >= changeCount && press.after < count && press.into && owner &&
+                        press.into == owner;
              }));
         changes.append(change);
     }
@@ -171,7 +171,7 @@ bool FakePasteboard::personsChangeSinceLocked(std::int64_t since, std::int32_t s
         if (count <= since || owner == self) continue;
         if (handUnseen) return true;
         for (const Press& press : presses_) {
-            if (press.after >= since && press.after < count && (!press.into || !owner || press.into == owner))
+            if (press.after >= since && press.after < count && press.into && owner && press.into == owner)
                 return true;
         }
     }

@@ -5,7 +5,8 @@
 //   pasteboard.copyString("user text");                    // someone copies text (count grows)
 //   pasteboard.copyString("copied", 77);                   // ... in process 77, which now owns it
 //   pasteboard.personCopies("theirs", 77);                 // the person's hand reached 77, which copies
-//   pasteboard.personPressesInto(77);                      // a key or click of the person's reached 77
+//   pasteboard.personPressesInto(77);                      // a copy of the person's (a copy key, a menu's
+//                                                          // Copy) reached 77
 //   pasteboard.copyItems({{{"text/html", "<b>x</b>"}, {"text/plain;charset=utf-8", "x"}}});
 //   pasteboard.refuseWrites = true;                        // writeItems answers false
 //   pasteboard.silentOwner = true;                         // readAll gets no answer from the owner
@@ -54,9 +55,9 @@ public:
     std::optional<QString> string() override;
     // The owner's process as copyString named it; ownProcess after our own writes.
     QList<std::int32_t> ownerProcesses() override;
-    // byThePerson: a press of personPressesInto reached the change's owner (or anyone, pressed into nobody
-    // named, or a change whose owner is not named) after `changeCount`; every change by another process
-    // with handUnseen.
+    // byThePerson: a copy of personPressesInto reached the change's owner after `changeCount` (one into a
+    // program nobody can name reaches none, nor a change whose owner is not named); every change by another
+    // process with handUnseen.
     QList<platform::PasteboardOwnerChange> changesSince(std::int64_t changeCount) override;
     // The plain text as another program reads it: items that watch their reads learn `reader` (nothing: a
     // reader the desktop could not name), or a sandboxed reader's numbers, outermost first.
@@ -77,7 +78,8 @@ public:
     // Another application copies; `owner` is its process, where the desktop can tell it.
     void copyString(const QString& text, std::optional<std::int32_t> owner = std::nullopt);
     void copyItems(const QList<PasteboardData>& items, std::optional<std::int32_t> owner = std::nullopt);
-    // A key press or a click of the person's reaches `process` (nothing: a program nobody can name).
+    // A copy of the person's (a copy key, a menu's Copy) reaches `process` (nothing: a program nobody can
+    // name).
     void personPressesInto(std::optional<std::int32_t> process);
     // The person copies in `process`: their hand reaches it, and it copies.
     void personCopies(const QString& text, std::optional<std::int32_t> process);

@@ -21,6 +21,9 @@ inline constexpr std::string_view kTransientType = "org.nspasteboard.TransientTy
 // Offered beside concealed contents: the marker clipboard managers on this desktop honour for contents
 // they must neither show nor keep.
 inline constexpr std::string_view kPasswordManagerHintType = "x-kde-passwordManagerHint";
+// Offered beside it, "1": the marker a clipboard manager that ignores the one above honours for contents it
+// must not keep in its history.
+inline constexpr std::string_view kHiddenFromHistoryType = "application/x-copyq-hidden";
 
 using Bytes = std::vector<unsigned char>;
 

@@ -4,10 +4,11 @@
 // the user's clipboard back (after reading a selection through it) exits, the contents would vanish. Where
 // no clipboard manager takes them over, the small keeper program (quenmar-clipboard-keeper, installed
 // beside the engine) keeps serving them until another application takes the clipboard or the X session
-// ends, as command-line clipboard tools do. It holds nothing of the exiting program but the contents. A
+// ends, as command-line clipboard tools do. It keeps nothing of the exiting program but the contents, and
+// its standard error where that is a terminal or a file, for the one line it may have to say. A
 // program that ends while a paste of what it staged may still come hands it the staged contents and the
-// person's own, which the keeper puts back when the paste's time is up, unless the person's hand made a
-// change meanwhile; and what is left of the watch that follows (see keeper/ClipboardKeeperMain.cpp).
+// person's own, which the keeper puts back when the paste's time is up, unless the person copied
+// meanwhile; and what is left of the watch that follows (see keeper/ClipboardKeeperMain.cpp).
 
 #include "platform/linux/ClipboardContents.h"
 

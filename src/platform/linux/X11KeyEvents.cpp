@@ -78,23 +78,32 @@ void initialise(Connection& c, bool& haveSync, bool& haveXTest, bool& haveXInput
     }
 }
 
-std::vector<OwnInputSpan> readLedger(Connection& c, const char* property = kLedgerProperty) {
+std::vector<OwnInputSpan> decodedLedger(Connection& c, const char* property) {
     auto words = c.cardinals(c.root(), c.atom(property));
     if (!words) return {};
     std::vector<std::uint32_t> w;
     for (unsigned long v : *words) w.push_back(std::uint32_t(v));
-    std::vector<OwnInputSpan> spans = decodeOwnInputSpans(w);
+    return decodeOwnInputSpans(w);
+}
+
+std::vector<OwnInputSpan> readLedger(Connection& c, const char* property = kLedgerProperty) {
+    std::vector<OwnInputSpan> spans = decodedLedger(c, property);
     if (spans.size() > std::size_t(kOwnInputSpansTrimAt)) {
-        // Keep the record small. Another process appending at this very moment may lose its span, which
-        // only makes its own keys count as input (a refusal, never a missed change).
-        spans.erase(spans.begin(), spans.end() - kOwnInputSpansKept);
+        // Keep the record small, read again and rewritten with the server held for us alone: a span another
+        // process appends (opens, before it posts) is never dropped between the read and the rewrite, or
+        // its own key events would pass for the person's.
+        std::lock_guard lock(c.mutex());
+        XGrabServer(c.display());
+        spans = decodedLedger(c, property);
+        if (spans.size() > std::size_t(kOwnInputSpansKept))
+            spans.erase(spans.begin(), spans.end() - kOwnInputSpansKept);
         QList<long> data;
         for (const OwnInputSpan& s : spans) {
             for (std::uint32_t v : encodeOwnInputSpan(s)) data << long(v);
         }
-        std::lock_guard lock(c.mutex());
         XChangeProperty(c.display(), c.root(), c.atom(property), XA_CARDINAL, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()));
+        XUngrabServer(c.display());
         XFlush(c.display());
     }
     return spans;

@@ -110,6 +110,8 @@ bool SelectionServer::own(Time time, ClipboardContents contents, Provider provid
     if (concealed && addSource(std::string(kPasswordManagerHintType), Bytes{'s', 'e', 'c', 'r', 'e', 't'})) {
         order.push_back(std::string(kPasswordManagerHintType));
     }
+    if (concealed && addSource(std::string(kHiddenFromHistoryType), Bytes{'1'}))
+        order.push_back(std::string(kHiddenFromHistoryType));
 
     // The atoms are interned together below, in one round trip.
     std::unordered_set<std::string> offeredNames;
@@ -142,6 +144,17 @@ bool SelectionServer::own(Time time, ClipboardContents contents, Provider provid
     XSetSelectionOwner(display_, selection_, window_, time);
     owned_ = XGetSelectionOwner(display_, selection_) == window_;
     return owned_;
+}
+
+void SelectionServer::askToSave(Atom manager, Atom saveTargets, Atom property) {
+    // The targets to keep, as the convention has the requestor list them on its property: a manager may take
+    // a request without them for an obsolete requestor's and not answer it.
+    std::vector<long> atoms;
+    for (const Target& t : offered_) atoms.push_back(long(t.atom));
+    XChangeProperty(display_, window_, property, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(atoms.data()), int(atoms.size()));
+    XConvertSelection(display_, manager, saveTargets, property, window_, time_);
+    XFlush(display_);
 }
 
 std::vector<std::string> SelectionServer::targetNames() const {

@@ -45,6 +45,10 @@ public:
     // busy program asks for with the time of a key pressed before the hand-over.
     void answerEarlierRequests() { earlierAnswered_ = true; }
 
+    // Asks the clipboard manager (the owner of `manager`, CLIPBOARD_MANAGER) to keep these contents
+    // (`saveTargets`, SAVE_TARGETS), listing their targets on our window's `property`; its answer is a
+    // SelectionNotify to our window.
+    void askToSave(Atom manager, Atom saveTargets, Atom property);
     // The targets offered for the contents, in order, without the protocol's own targets.
     std::vector<std::string> targetNames() const;
     // The contents as they stand, every type's data made now (promised ones by the provider): what another

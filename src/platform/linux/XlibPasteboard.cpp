@@ -1,5 +1,7 @@
 #include "platform/linux/XlibPasteboard.h"
 
+#include "platform/Clock.h"
+
 #include "platform/linux/ClipboardKeeper.h"
 #include "platform/linux/ProcessNamespaces.h"
 
@@ -205,6 +207,7 @@ void awaitJob(ReadJob& job) {
                          [&notifier] { notifier.setEnabled(false); });
         while (!job.done.load(std::memory_order_acquire))
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        wakeOuterLoop();
         return;
     }
     while (!job.done.load(std::memory_order_acquire)) {
@@ -1085,7 +1088,7 @@ struct XlibPasteboard::State {
     bool saveToManager() {
         if (XGetSelectionOwner(display, manager) == None) return false;
         managerAnswer.reset();
-        XConvertSelection(display, manager, saveTargets, None, window, server->ownedSince());
+        server->askToSave(manager, saveTargets, XInternAtom(display, "_QUENMAR_SAVE_TARGETS", False));
         return waitFor([&] { return managerAnswer.has_value(); }, kManagerTimeout);
     }
 

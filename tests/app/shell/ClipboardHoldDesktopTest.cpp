@@ -83,8 +83,8 @@ TEST_F(ClipboardHeldAtTheEnd, QuitOrTheSessionEndingKeepsTheRewriteForItsPasteTh
         EXPECT_EQ(desktoptest::clipboardKeepers().size(), 1);
         if (row.copiedMeanwhile) {
             // Their copy stands: the keeper lets go of the rewrite and of what it would have put back.
-            desktoptest::ClipboardOwner next("copied next");
-            ASSERT_TRUE(next.started());
+            desktoptest::CopiedByHand next("copied next");
+            ASSERT_TRUE(next.copied());
             EXPECT_TRUE(desktoptest::waitUntil([] { return desktoptest::clipboardKeepers().isEmpty(); }));
             EXPECT_LT(sinceStaged.elapsed(), 12000);
             EXPECT_EQ(d.pasteboard->string(), QStringLiteral("copied next"));
@@ -102,8 +102,8 @@ TEST_F(ClipboardHeldAtTheEnd, QuitOrTheSessionEndingKeepsTheRewriteForItsPasteTh
         EXPECT_GT(sinceStaged.elapsed(), 9000);
         EXPECT_EQ(desktoptest::clipboardTextReadElsewhere(), mine);
         EXPECT_EQ(target.text(), QStringLiteral("Intro DONE tail."));
-        desktoptest::ClipboardOwner next("copied next");
-        ASSERT_TRUE(next.started());
+        desktoptest::CopiedByHand next("copied next");
+        ASSERT_TRUE(next.copied());
         EXPECT_TRUE(desktoptest::waitUntil([] { return desktoptest::clipboardKeepers().isEmpty(); }));
     }
 }

@@ -200,8 +200,8 @@ TEST_F(ProgramEnding, DuringARewriteEveryEndIsPromptAndALatePasteStillPastesTheR
         })) << target.text().value_or(QStringLiteral("(none)")).toStdString();
         EXPECT_EQ(d.pasteboard->string(), QStringLiteral("DONE"));
         // Someone copies next: whoever kept the rewrite lets go of it, and of what it would have put back.
-        desktoptest::ClipboardOwner next("copied next");
-        ASSERT_TRUE(next.started());
+        desktoptest::CopiedByHand next("copied next");
+        ASSERT_TRUE(next.copied());
         EXPECT_TRUE(desktoptest::waitUntil([] { return desktoptest::clipboardKeepers().isEmpty(); }));
     }
 }

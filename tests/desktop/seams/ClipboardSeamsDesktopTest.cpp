@@ -11,9 +11,17 @@
 // types, in a program whose window has the keyboard focus (the editor, or a program of its own that copies
 // on the key: quick, answering each request 1.5 s late, a megabyte sent in pieces, or text equal to the
 // rewrite). A program that takes the clipboard without any key is what a clipboard manager or a script
-// does, never the person's copy. The managers: one that takes every copy over at once, one that answers
-// late, one that keeps plain text only (our private types and the "awaited" mark are dropped), one that
-// takes each copy over 0.7 s or 1.2 s after it was made, and two of them fighting over every copy.
+// does, never the person's copy; nor is one after a press of theirs that copies nothing (Shift, Escape, a
+// click on the editor's menu bar or on the desktop's background, the hot key), pressed while the paste is
+// awaited, in front of an editor that then owns what it pasted. The managers: one that takes every copy over
+// at once, one that answers late, one that keeps plain text only
+// (our private types and the "awaited" mark are dropped), one that takes each copy over 0.7 s or 1.2 s after
+// it was made (also the person's contents the read put back, after the rewrite was staged), and two of them
+// fighting over every copy.
+//
+// A row is played in the order things happen, each column's part a step of its own (Play): the managers and
+// the person's clipboard, the editor and the program the person copies in next, the first bridge until its
+// rewrite is staged, the ending and the paste, the person's press, the next thing, and the checks.
 //
 // The bound is shortened for the table (QUENMAR_CLIPBOARD_HOLD_BOUND_MS), which the bridge hands on to
 // whoever keeps the clipboard after it: 3 s, 5 s where the person copies (their copy must come well before
@@ -114,6 +122,42 @@ enum class Later {
     copyLarge,
     copyLikeRewrite
 };
+
+// The editor: busy until told to paste, read through accessibility; the same, then owning what it pasted; or
+// showing no selection, so that the bridge reads it with its copy key and puts the person's contents back
+// right before it stages the rewrite.
+enum class Editor { busy, ownsWhatItPastes, readByItsCopyKey };
+// A press of the person's that copies nothing, while the paste is awaited.
+enum class Press { none, shift, escape, clickOnMenuBar, clickOnBackground, hotKey };
+
+const char* name(Editor e) {
+    switch (e) {
+        case Editor::busy:
+            return "a busy editor";
+        case Editor::ownsWhatItPastes:
+            return "an editor that owns what it pasted";
+        case Editor::readByItsCopyKey:
+            return "an editor read by its copy key";
+    }
+    return "";
+}
+const char* name(Press p) {
+    switch (p) {
+        case Press::none:
+            return "no press";
+        case Press::shift:
+            return "Shift pressed while the paste is awaited";
+        case Press::escape:
+            return "Escape pressed while the paste is awaited";
+        case Press::clickOnMenuBar:
+            return "a click on the editor's menu bar while the paste is awaited";
+        case Press::clickOnBackground:
+            return "a click on the desktop's background while the paste is awaited";
+        case Press::hotKey:
+            return "the hot key pressed while the paste is awaited";
+    }
+    return "";
+}
 
 const char* name(Ending e) {
     switch (e) {
@@ -269,6 +313,8 @@ struct Row {
     Moment moment;
     Manager manager;
     Later later = Later::nothing;
+    Editor editor = Editor::busy;
+    Press press = Press::none;
 };
 
 // The hold's bound for a row: room for the person's copy well before it, or for a later rewrite that waits
@@ -442,103 +488,156 @@ protected:
         }
     }
 
-    void run(const Row& row) {
-        SCOPED_TRACE(::testing::Message() << name(row.ending) << ", " << name(row.moment) << ", "
-                                          << name(row.manager) << ", " << name(row.later));
+    // One row, played in the order things happen: each step is one column's part.
+    struct Play {
+        explicit Play(const Row& played) : row(played) {}
+
+        const Row& row;
         const int boundMs = boundFor(row);
-        qputenv("QUENMAR_CLIPBOARD_HOLD_BOUND_MS", QByteArray::number(boundMs));
-        Managers managers(row.manager);
+        platform::Desktop d = desktop();
+        std::optional<Managers> managers;
         std::optional<ClipboardOwner> owner;
-        ASSERT_NO_FATAL_FAILURE(startWithThePersonsClipboard(managers, owner));
-        auto d = desktop();
-
-        // Busy when the paste keys come: it pastes once the test says.
-        HostileTarget target({QStringLiteral("--paste-when-told"), QStringLiteral("--read-only-a11y"),
-                              QStringLiteral("--text"), kText, QStringLiteral("--select"),
-                              QStringLiteral("SELECTME")});
-        ASSERT_TRUE(target.started());
-        ASSERT_TRUE(target.bringToFront());
-        const pid_t editor = pid_t(target.pid());
-        const auto editorWindow = static_cast<platform::X11Workspace*>(d.workspace)->windowOf(editor);
-        ASSERT_TRUE(editorWindow);
-
-        // The program the person copies in next, already running as programs one works in are.
-        std::optional<CopyingProgram> other;
-        switch (row.later) {
-            case Later::copyInOther:
-                other.emplace(QStringList{QStringLiteral("--text"), QString::fromUtf8(kTheirCopy)});
-                break;
-            case Later::copySlow:
-                other.emplace(QStringList{QStringLiteral("--text"), QString::fromUtf8(kTheirCopy),
-                                          QStringLiteral("--delay"), QStringLiteral("1.5")});
-                break;
-            case Later::copyLarge:
-                other.emplace(QStringList{QStringLiteral("--text-bytes"), QString::number(kLargeCopyBytes),
-                                          QStringLiteral("--incr"), QString::number(64 * 1024)});
-                break;
-            case Later::copyLikeRewrite:
-                other.emplace(QStringList{QStringLiteral("--text"), QStringLiteral("DONE")});
-                break;
-            default:
-                break;
-        }
-        if (other) {
-            ASSERT_TRUE(other->started());
-        }
-
-        // With the keeper's own ending, its standard error (the bridge's) is kept to be read.
+        std::optional<HostileTarget> target;
+        pid_t editor = 0;
+        unsigned long editorWindow = 0;
+        std::optional<CopyingProgram> other;  // the program the person copies in next
         QTemporaryDir dir;
-        const QString errors =
-            row.ending == Ending::keeperTerm ? dir.filePath(QStringLiteral("stderr")) : QString();
+        QString errors;  // the bridge's (and its keeper's) standard error, where kept
         QProcess first;
-        ASSERT_TRUE(startBridge(
-            first,
-            {QStringLiteral("replace-selection"), QStringLiteral("--replacement"), QStringLiteral("DONE")},
-            row.ending == Ending::closedOutput, errors));
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                return first.state() == QProcess::Running && d.pasteboard->string() == QStringLiteral("DONE");
-            },
-            20.0))
-            << first.readAllStandardError().toStdString();
-        // The hold's bound counts from about now (the paste keys follow the staging at once).
-        QElapsedTimer sinceStaged;
-        sinceStaged.start();
-        // The program that copied the person's contents has gone: only the hold (or a manager) has them.
-        owner.reset();
-        // The bridge posts the paste keys right after staging, and the editor tells nothing of keys it holds:
-        // give them time to arrive before it is told to paste.
-        waitUntil([] { return false; }, 1.0);
+        QElapsedTimer sinceStaged, sinceEnding;
+        std::optional<QByteArray> theirs;  // the person's newer copy, which stays
+        QByteArray laterTold;              // what a later rewrite said, for a failure's message
 
-        // Still running: a signal to no process would reach this one's whole group.
-        const pid_t pid = pid_t(first.processId());
-        ASSERT_GT(pid, 0) << "the bridge ended before its paste: "
-                          << first.readAllStandardError().toStdString();
-        QElapsedTimer sinceEnding;
-        switch (row.moment) {
-            case Moment::before:
-                ::kill(editor, SIGUSR1);
-                ASSERT_TRUE(waitUntil([&] { return target.text() == kRewritten; }, 10.0))
-                    << target.text().value_or(QStringLiteral("(none)")).toStdString();
-                sinceEnding.start();
-                break;
-            case Moment::at:
-                ::kill(editor, SIGUSR1);
-                sinceEnding.start();
-                endBridge(pid, row.ending);
-                break;
-            case Moment::after:
-            case Moment::afterLater:
-            case Moment::never:
-                sinceEnding.start();
-                endBridge(pid, row.ending);
-                break;
-        }
-        const bool signalled = signalOf(row.ending) != 0;
+        bool signalled() const { return signalOf(row.ending) != 0; }
         // The bridge that lives on while the later thing happens: its end is waited for after it.
-        const bool livesOn = row.ending == Ending::lives && row.moment != Moment::before;
-        const auto waitForTheEnd = [&] {
-            const double endsWithin = signalled ? 15.0 : boundMs / 1000.0 + 15.0;
+        bool livesOn() const { return row.ending == Ending::lives && row.moment != Moment::before; }
+
+        // The managers started, the person's clipboard copied and, where managers run, taken over by one.
+        void managersAndThePersonsClipboard() {
+            qputenv("QUENMAR_CLIPBOARD_HOLD_BOUND_MS", QByteArray::number(boundMs));
+            managers.emplace(row.manager);
+            if (managers->any()) {
+                ASSERT_TRUE(QFileInfo::exists(testBinary(QStringLiteral("quenmar_takeover_manager"))))
+                    << "the stand-in clipboard manager is not built";
+                ASSERT_TRUE(managers->started());
+            }
+            owner.emplace(kMine);
+            ASSERT_TRUE(owner->started());
+            ASSERT_TRUE(waitUntil([&] { return d.pasteboard->string() == QString::fromUtf8(kMine); }, 10.0));
+            // A manager's takeover of it, late or fought over, is over before the bridge starts.
+            if (managers->any()) {
+                ASSERT_TRUE(waitUntil([&] { return managers->own(d.pasteboard->ownerProcesses()); }, 10.0));
+            }
+        }
+
+        // Busy when the paste keys come: it pastes once the test says. Then the program the person copies in
+        // next, already running as programs one works in are.
+        void editorAndOtherPrograms() {
+            QStringList arguments = {QStringLiteral("--paste-when-told"),
+                                     QStringLiteral("--read-only-a11y"),
+                                     QStringLiteral("--text"),
+                                     kText,
+                                     QStringLiteral("--select"),
+                                     QStringLiteral("SELECTME")};
+            if (row.editor == Editor::ownsWhatItPastes) arguments << QStringLiteral("--own-pasted");
+            if (row.editor == Editor::readByItsCopyKey) arguments << QStringLiteral("--hide-selection");
+            target.emplace(arguments);
+            ASSERT_TRUE(target->started());
+            ASSERT_TRUE(row.editor == Editor::readByItsCopyKey
+                            ? target->bringToFront(QStringLiteral("Hostile first"), 10.0, false)
+                            : target->bringToFront());
+            editor = pid_t(target->pid());
+            const auto window = static_cast<platform::X11Workspace*>(d.workspace)->windowOf(editor);
+            ASSERT_TRUE(window);
+            editorWindow = *window;
+            switch (row.later) {
+                case Later::copyInOther:
+                    other.emplace(QStringList{QStringLiteral("--text"), QString::fromUtf8(kTheirCopy)});
+                    break;
+                case Later::copySlow:
+                    other.emplace(QStringList{QStringLiteral("--text"), QString::fromUtf8(kTheirCopy),
+                                              QStringLiteral("--delay"), QStringLiteral("1.5")});
+                    break;
+                case Later::copyLarge:
+                    other.emplace(QStringList{QStringLiteral("--text-bytes"),
+                                              QString::number(kLargeCopyBytes), QStringLiteral("--incr"),
+                                              QString::number(64 * 1024)});
+                    break;
+                case Later::copyLikeRewrite:
+                    other.emplace(QStringList{QStringLiteral("--text"), QStringLiteral("DONE")});
+                    break;
+                default:
+                    break;
+            }
+            if (other) {
+                ASSERT_TRUE(other->started());
+            }
+        }
+
+        // The first bridge, until its rewrite stands on the clipboard and its paste keys have gone. With the
+        // keeper's own ending, its standard error (the bridge's) is kept to be read.
+        void theRewriteStaged() {
+            if (row.ending == Ending::keeperTerm) errors = dir.filePath(QStringLiteral("stderr"));
+            ASSERT_TRUE(startBridge(first,
+                                    {QStringLiteral("replace-selection"), QStringLiteral("--replacement"),
+                                     QStringLiteral("DONE")},
+                                    row.ending == Ending::closedOutput, errors));
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    return first.state() == QProcess::Running &&
+                           d.pasteboard->string() == QStringLiteral("DONE");
+                },
+                20.0))
+                << first.readAllStandardError().toStdString();
+            // The hold's bound counts from about now (the paste keys follow the staging at once).
+            sinceStaged.start();
+            // The program that copied the person's contents has gone: only the hold (or a manager) has them.
+            owner.reset();
+            // The bridge posts the paste keys right after staging, and the editor tells nothing of keys it
+            // holds: give them time to arrive before it is told to paste.
+            waitUntil([] { return false; }, 1.0);
+        }
+
+        // The bridge ended as the row says, the editor pasting before, as or after it.
+        void theEnding() {
+            // Still running: a signal to no process would reach this one's whole group.
+            const pid_t pid = pid_t(first.processId());
+            ASSERT_GT(pid, 0) << "the bridge ended before its paste: "
+                              << first.readAllStandardError().toStdString();
+            switch (row.moment) {
+                case Moment::before:
+                    ::kill(editor, SIGUSR1);
+                    ASSERT_TRUE(waitUntil([&] { return target->text() == kRewritten; }, 10.0))
+                        << target->text().value_or(QStringLiteral("(none)")).toStdString();
+                    sinceEnding.start();
+                    break;
+                case Moment::at:
+                    ::kill(editor, SIGUSR1);
+                    sinceEnding.start();
+                    endBridge(pid, row.ending);
+                    break;
+                case Moment::after:
+                case Moment::afterLater:
+                case Moment::never:
+                    sinceEnding.start();
+                    endBridge(pid, row.ending);
+                    break;
+            }
+            if (!livesOn()) {
+                ASSERT_NO_FATAL_FAILURE(theBridgeGone());
+            }
+            // The keeper the bridge left is ended too, as a session's end or a kill ends the person's
+            // processes.
+            if (row.ending == Ending::keeperTerm) {
+                const QList<int> keepers = clipboardKeepers();
+                ASSERT_FALSE(keepers.isEmpty()) << "no keeper serves the awaited paste";
+                for (const int keeper : keepers) ::kill(keeper, SIGTERM);
+            }
+        }
+
+        // The bridge is gone in time, with the status of the way it ended.
+        void theBridgeGone() {
+            const double endsWithin = signalled() ? 15.0 : boundMs / 1000.0 + 15.0;
             const bool ended = waitUntil([&] { return first.state() == QProcess::NotRunning; }, endsWithin);
             const qint64 tookMs = sinceEnding.elapsed();
             if (!ended) {
@@ -546,7 +645,7 @@ protected:
                 first.waitForFinished(5000);
             }
             ASSERT_TRUE(ended) << "the bridge did not end";
-            if (signalled) {
+            if (signalled()) {
                 EXPECT_LT(tookMs, kGoneWithinMs);
                 EXPECT_EQ(first.exitStatus(), QProcess::CrashExit);
                 EXPECT_EQ(first.exitCode(), signalOf(row.ending))
@@ -564,133 +663,178 @@ protected:
                 EXPECT_EQ(first.exitCode(), row.moment == Moment::never ? 3 : 0)
                     << first.readAllStandardError().toStdString();
             }
-        };
-        if (!livesOn) {
-            ASSERT_NO_FATAL_FAILURE(waitForTheEnd());
         }
 
-        // The keeper the bridge left is ended too, as a session's end or a kill ends the person's processes.
-        if (row.ending == Ending::keeperTerm) {
-            const QList<int> keepers = clipboardKeepers();
-            ASSERT_FALSE(keepers.isEmpty()) << "no keeper serves the awaited paste";
-            for (const int keeper : keepers) ::kill(keeper, SIGTERM);
-        }
-        if (row.moment == Moment::after) ::kill(editor, SIGUSR1);
-        if (row.moment != Moment::afterLater && row.moment != Moment::never) {
-            EXPECT_TRUE(waitUntil([&] { return target.text() == kRewritten; }, 10.0))
-                << target.text().value_or(QStringLiteral("(none)")).toStdString();
+        // A press of the person's that copies nothing, while the paste is still awaited; then the editor's
+        // paste where it comes after the ending.
+        void thePressAndThePaste() {
+            QStringList press;
+            switch (row.press) {
+                case Press::none:
+                    break;
+                case Press::shift:
+                    press = {QStringLiteral("key"), QStringLiteral("shift")};
+                    break;
+                case Press::escape:
+                    press = {QStringLiteral("key"), QStringLiteral("Escape")};
+                    break;
+                case Press::hotKey:
+                    ASSERT_TRUE(pressTheHotKey());
+                    break;
+                case Press::clickOnMenuBar:
+                    // The empty end of its menu bar, right of its one menu.
+                    press = {QStringLiteral("mousemove"),
+                             QStringLiteral("--window"),
+                             QString::number(editorWindow),
+                             QStringLiteral("150"),
+                             QStringLiteral("10"),
+                             QStringLiteral("click"),
+                             QStringLiteral("1")};
+                    break;
+                case Press::clickOnBackground:
+                    press = {QStringLiteral("mousemove"), QStringLiteral("1270"), QStringLiteral("10"),
+                             QStringLiteral("click"), QStringLiteral("1")};
+                    break;
+            }
+            if (!press.isEmpty()) {
+                const auto pressed = runProgram(QStringLiteral("xdotool"), press);
+                ASSERT_TRUE(pressed && pressed->exitCode == 0);
+            }
+            if (row.moment == Moment::after) ::kill(editor, SIGUSR1);
+            if (row.moment != Moment::afterLater && row.moment != Moment::never) {
+                EXPECT_TRUE(waitUntil([&] { return target->text() == kRewritten; }, 10.0))
+                    << target->text().value_or(QStringLiteral("(none)")).toStdString();
+            }
         }
 
         // While the hold still stands (well within the bound), the next thing happens.
-        const QByteArray next = "copied next";
-        std::optional<QByteArray> theirs;  // the person's newer copy, which stays
-        QByteArray laterTold;              // what a later rewrite said, for a failure's message
-        switch (row.later) {
-            case Later::nothing:
-                break;
-            case Later::read: {
-                // Read through the copy key: the editor is not asked for its text.
-                const auto read = runProgram(bridge(), {QStringLiteral("read-selection")}, {}, 30.0);
-                ASSERT_TRUE(read);
-                EXPECT_NE(read->out, kMine + "\n") << "the person's clipboard was read as the selection";
-                if (read->exitCode != 0) declinedTruly(read->err);
-                break;
-            }
-            case Later::rewrite:
-            case Later::rewriteWhileAwaited: {
-                const auto rewrite = runProgram(bridge(),
-                                                {QStringLiteral("replace-selection"),
-                                                 QStringLiteral("--replacement"), QStringLiteral("AGAIN")},
-                                                {}, 30.0);
-                ASSERT_TRUE(rewrite);
-                laterTold = rewrite->err;
-                // Told truly: a rewrite reported done is in the document once; one declined left it alone.
-                // While the first paste is awaited it cannot be done (its own paste keys wait behind it).
-                const QString now = target.text().value_or(QString());
-                if (row.later == Later::rewriteWhileAwaited) {
-                    EXPECT_NE(rewrite->exitCode, 0) << rewrite->out.toStdString();
-                    EXPECT_EQ(now, kText);
-                    declinedTruly(rewrite->err);
-                } else if (rewrite->exitCode == 0) {
-                    EXPECT_EQ(now.count(QStringLiteral("AGAIN")), 1) << now.toStdString();
-                } else {
-                    EXPECT_EQ(now, kRewritten) << rewrite->err.toStdString();
-                    declinedTruly(rewrite->err);
+        void theNextThing() {
+            switch (row.later) {
+                case Later::nothing:
+                    break;
+                case Later::read: {
+                    // Read through the copy key: the editor is not asked for its text.
+                    const auto read = runProgram(bridge(), {QStringLiteral("read-selection")}, {}, 30.0);
+                    ASSERT_TRUE(read);
+                    EXPECT_NE(read->out, kMine + "\n") << "the person's clipboard was read as the selection";
+                    if (read->exitCode != 0) declinedTruly(read->err);
+                    break;
                 }
-                break;
+                case Later::rewrite:
+                case Later::rewriteWhileAwaited: {
+                    const auto rewrite =
+                        runProgram(bridge(),
+                                   {QStringLiteral("replace-selection"), QStringLiteral("--replacement"),
+                                    QStringLiteral("AGAIN")},
+                                   {}, 30.0);
+                    ASSERT_TRUE(rewrite);
+                    laterTold = rewrite->err;
+                    // Told truly: a rewrite reported done is in the document once; one declined left it
+                    // alone. While the first paste is awaited it cannot be done (its own paste keys wait
+                    // behind it).
+                    const QString now = target->text().value_or(QString());
+                    if (row.later == Later::rewriteWhileAwaited) {
+                        EXPECT_NE(rewrite->exitCode, 0) << rewrite->out.toStdString();
+                        EXPECT_EQ(now, kText);
+                        declinedTruly(rewrite->err);
+                    } else if (rewrite->exitCode == 0) {
+                        EXPECT_EQ(now.count(QStringLiteral("AGAIN")), 1) << now.toStdString();
+                    } else {
+                        EXPECT_EQ(now, kRewritten) << rewrite->err.toStdString();
+                        declinedTruly(rewrite->err);
+                    }
+                    break;
+                }
+                case Later::copyInTarget:
+                    // Everything in the editor, copied there.
+                    theirs = target->text().value_or(QString()).toUtf8();
+                    ASSERT_TRUE(
+                        simulateUserKeys({QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")}, editorWindow));
+                    ASSERT_TRUE(waitUntil(
+                        [&] { return d.pasteboard->string() == QString::fromUtf8(*theirs); }, 10.0));
+                    break;
+                case Later::copyInOther:
+                case Later::copySlow:
+                case Later::copyLarge:
+                case Later::copyLikeRewrite:
+                    theirs = row.later == Later::copyLarge         ? numberedLines(kLargeCopyBytes)
+                             : row.later == Later::copyLikeRewrite ? QByteArray("DONE")
+                                                                   : kTheirCopy;
+                    ASSERT_TRUE(other->copyByHand());
+                    break;
             }
-            case Later::copyInTarget:
-                // Everything in the editor, copied there.
-                theirs = target.text().value_or(QString()).toUtf8();
-                ASSERT_TRUE(
-                    simulateUserKeys({QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")}, *editorWindow));
-                ASSERT_TRUE(
-                    waitUntil([&] { return d.pasteboard->string() == QString::fromUtf8(*theirs); }, 10.0));
-                break;
-            case Later::copyInOther:
-            case Later::copySlow:
-            case Later::copyLarge:
-            case Later::copyLikeRewrite:
-                theirs = row.later == Later::copyLarge         ? numberedLines(kLargeCopyBytes)
-                         : row.later == Later::copyLikeRewrite ? QByteArray("DONE")
-                                                               : kTheirCopy;
-                ASSERT_TRUE(other->copyByHand());
-                break;
-        }
-        // A copy at the bound or after it shows nothing: it must come well before.
-        if (theirs) {
-            ASSERT_LT(sinceStaged.elapsed(), boundMs - 500)
-                << "the person's copy came too late to show anything";
+            // A copy at the bound or after it shows nothing: it must come well before.
+            if (theirs) {
+                ASSERT_LT(sinceStaged.elapsed(), boundMs - 500)
+                    << "the person's copy came too late to show anything";
+            }
+            if (row.moment == Moment::afterLater) {
+                ::kill(editor, SIGUSR1);
+                EXPECT_TRUE(waitUntil([&] { return target->text() == kRewritten; }, 10.0))
+                    << target->text().value_or(QStringLiteral("(none)")).toStdString();
+            }
+            if (livesOn()) {
+                ASSERT_NO_FATAL_FAILURE(theBridgeGone());
+            }
         }
 
-        if (row.moment == Moment::afterLater) {
-            ::kill(editor, SIGUSR1);
-            EXPECT_TRUE(waitUntil([&] { return target.text() == kRewritten; }, 10.0))
-                << target.text().value_or(QStringLiteral("(none)")).toStdString();
-        }
-        if (livesOn) {
-            ASSERT_NO_FATAL_FAILURE(waitForTheEnd());
-        }
+        // The document never takes the person's clipboard, a doubled rewrite, or another one; the person's
+        // clipboard, or their newer copy, stands; whatever of ours kept it lets go once someone copies next.
+        void theChecks() {
+            const auto text = target->text().value_or(QString());
+            EXPECT_FALSE(text.contains(QString::fromUtf8(kMine))) << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("DONEDONE"))) << text.toStdString();
+            if (row.moment == Moment::never) {
+                EXPECT_EQ(text, kText);
+            } else if (row.later != Later::rewrite) {
+                EXPECT_EQ(text, kRewritten);
+            }
 
-        // The document never takes the person's clipboard, a doubled rewrite, or another one.
-        const auto text = target.text().value_or(QString());
-        EXPECT_FALSE(text.contains(QString::fromUtf8(kMine))) << text.toStdString();
-        EXPECT_FALSE(text.contains(QStringLiteral("DONEDONE"))) << text.toStdString();
-        if (row.moment == Moment::never) {
-            EXPECT_EQ(text, kText);
-        } else if (row.later != Later::rewrite) {
-            EXPECT_EQ(text, kRewritten);
-        }
+            if (row.ending == Ending::keeperTerm && row.manager == Manager::none) {
+                // Nobody can keep the person's contents once the keeper is gone: it puts them back at the
+                // bound, ends, and says so on its standard error, which the bridge's caller reads.
+                EXPECT_TRUE(waitUntil([] { return clipboardKeepers().isEmpty(); },
+                                      std::max(0.0, double(boundMs + 2000 - sinceStaged.elapsed()) / 1000.0)))
+                    << "the keeper outlived its bound";
+                EXPECT_NE(d.pasteboard->string(), QStringLiteral("DONE")) << "the rewrite stayed for good";
+                QFile told(errors);
+                EXPECT_TRUE(told.open(QIODevice::ReadOnly) && !told.readAll().trimmed().isEmpty())
+                    << "the keeper ended without a word";
+            } else if (theirs) {
+                // Their copy stands past the bound, whoever looks at it then, and anyone reads it.
+                waitPast(sinceStaged, boundMs + 2500);
+                EXPECT_TRUE(servedElsewhere(*theirs));
+            } else {
+                // The person's clipboard is back by the bound, served to anyone.
+                const QString expected = QString::fromUtf8(kMine);
+                const int lateMs = kBackLateMs;
+                EXPECT_TRUE(
+                    waitUntil([&] { return d.pasteboard->string() == expected; },
+                              std::max(0.0, double(boundMs + lateMs - sinceStaged.elapsed()) / 1000.0)))
+                    << d.pasteboard->string().value_or(QStringLiteral("(none)")).toStdString() << ", held by "
+                    << clipboardOwner(*d.pasteboard) << "; a later rewrite said: " << laterTold.toStdString();
+                EXPECT_TRUE(servedElsewhere(kMine));
+            }
 
-        if (row.ending == Ending::keeperTerm && row.manager == Manager::none) {
-            // Nobody can keep the person's contents once the keeper is gone: it puts them back at the bound,
-            // ends, and says so on its standard error, which the bridge's caller reads.
-            EXPECT_TRUE(waitUntil([] { return clipboardKeepers().isEmpty(); },
-                                  std::max(0.0, double(boundMs + 2000 - sinceStaged.elapsed()) / 1000.0)))
-                << "the keeper outlived its bound";
-            EXPECT_NE(d.pasteboard->string(), QStringLiteral("DONE")) << "the rewrite stayed for good";
-            QFile told(errors);
-            EXPECT_TRUE(told.open(QIODevice::ReadOnly) && !told.readAll().trimmed().isEmpty())
-                << "the keeper ended without a word";
-        } else if (theirs) {
-            // Their copy stands past the bound, whoever looks at it then, and anyone reads it.
-            waitPast(sinceStaged, boundMs + 2500);
-            EXPECT_TRUE(servedElsewhere(*theirs));
-        } else {
-            // The person's clipboard is back by the bound, served to anyone.
-            const QString expected = QString::fromUtf8(kMine);
-            EXPECT_TRUE(
-                waitUntil([&] { return d.pasteboard->string() == expected; },
-                          std::max(0.0, double(boundMs + kBackLateMs - sinceStaged.elapsed()) / 1000.0)))
-                << d.pasteboard->string().value_or(QStringLiteral("(none)")).toStdString() << ", held by "
-                << clipboardOwner(*d.pasteboard) << "; a later rewrite said: " << laterTold.toStdString();
-            EXPECT_TRUE(servedElsewhere(kMine));
+            // Someone copies next: whoever kept the person's contents lets go.
+            ClipboardOwner nextOwner("copied next");
+            EXPECT_TRUE(nextOwner.started());
+            EXPECT_TRUE(waitUntil([] { return clipboardKeepers().isEmpty(); }, 10.0));
         }
+    };
 
-        // Someone copies next: whoever kept the person's contents lets go.
-        ClipboardOwner nextOwner(next);
-        EXPECT_TRUE(nextOwner.started());
-        EXPECT_TRUE(waitUntil([] { return clipboardKeepers().isEmpty(); }, 10.0));
+    void run(const Row& row) {
+        SCOPED_TRACE(::testing::Message()
+                     << name(row.ending) << ", " << name(row.moment) << ", " << name(row.manager) << ", "
+                     << name(row.later) << ", " << name(row.editor) << ", " << name(row.press));
+        Play play(row);
+        ASSERT_NO_FATAL_FAILURE(play.managersAndThePersonsClipboard());
+        ASSERT_NO_FATAL_FAILURE(play.editorAndOtherPrograms());
+        ASSERT_NO_FATAL_FAILURE(play.theRewriteStaged());
+        ASSERT_NO_FATAL_FAILURE(play.theEnding());
+        ASSERT_NO_FATAL_FAILURE(play.thePressAndThePaste());
+        ASSERT_NO_FATAL_FAILURE(play.theNextThing());
+        play.theChecks();
     }
 
     // The bridge reads the editor's selection through its copy key (accessibility shows no selection) while
@@ -849,6 +993,39 @@ TEST_F(ClipboardSeamsManagers, Fighting) {
     };
     for (const Row& row : rows) run(row);
     read(Manager::twoFighting);
+}
+
+// Presses of the person's that copy nothing, in front of an editor that then owns what it pasted (or on the
+// desktop's background), while its paste is awaited by the bridge or, after the bridge's TERM, by the keeper:
+// the editor's taking of what we had it paste is ours all the same, and the person's clipboard comes back.
+// Beside them, their real copy in that editor stays, and the editor's taking with no press at all is ours
+// too.
+class ClipboardSeamsPresses : public ClipboardSeams {};
+TEST_F(ClipboardSeamsPresses, ThatCopyNothingMakeNothingTheirs) {
+    const Row rows[] = {
+        {Ending::lives, Moment::before, Manager::none, Later::nothing, Editor::ownsWhatItPastes},
+        {Ending::lives, Moment::after, Manager::none, Later::nothing, Editor::ownsWhatItPastes, Press::shift},
+        {Ending::lives, Moment::after, Manager::none, Later::nothing, Editor::ownsWhatItPastes,
+         Press::clickOnMenuBar},
+        {Ending::term, Moment::after, Manager::none, Later::nothing, Editor::ownsWhatItPastes, Press::escape},
+        {Ending::term, Moment::after, Manager::none, Later::nothing, Editor::ownsWhatItPastes, Press::hotKey},
+        {Ending::term, Moment::after, Manager::none, Later::nothing, Editor::ownsWhatItPastes,
+         Press::clickOnBackground},
+        {Ending::term, Moment::after, Manager::none, Later::copyInTarget, Editor::ownsWhatItPastes},
+    };
+    for (const Row& row : rows) run(row);
+}
+
+// A manager that takes over late what it saw before the rewrite was staged (the person's contents the read
+// put back), and two fighting while a later rewrite waits: nothing but the rewrite reaches the document, the
+// person's clipboard comes back, and every process of ours ends within its bound.
+TEST_F(ClipboardSeamsManagers, SlowOrStale) {
+    const Row rows[] = {
+        {Ending::lives, Moment::after, Manager::takesOver700, Later::nothing, Editor::readByItsCopyKey},
+        {Ending::term, Moment::after, Manager::takesOver700, Later::nothing, Editor::readByItsCopyKey},
+        {Ending::lives, Moment::afterLater, Manager::twoFighting, Later::rewriteWhileAwaited},
+    };
+    for (const Row& row : rows) run(row);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 //   --paste-at-end    Ctrl+V puts the clipboard's text at the end of the text, leaving the selection as it is
 //   --slow-paste MS   Ctrl+V pastes only MS milliseconds later (a busy program)
 //   --slow-copy MS    Copy (Ctrl+C or the menu item) copies only MS milliseconds later, each time it is asked
+//   --merge-copies    with --slow-copy, a copy asked while one is still owed joins it: one copy answers both
 //   --hide-selection  accessibility shows no selection in the editor (its text only)
 //   --paste-when-told Ctrl+V pastes only when the program gets SIGUSR1 (busy until the test says)
 //   --own-pasted      after each paste, puts what it pasted on the clipboard again as its own
@@ -42,6 +43,8 @@ static gboolean read_only_a11y, refuse_writes, swallow_paste, paste_at_end, sing
 static gint truncate_to = -1;
 static gint slow_paste_ms;
 static gint slow_copy_ms;
+static gboolean merge_copies;
+static guint copy_owed;
 static gboolean hide_selection;
 static gboolean paste_when_told;
 static guint pastes_held;
@@ -271,6 +274,7 @@ static void copy_now(gpointer view) {
 }
 
 static gboolean copy_later(gpointer view) {
+    copy_owed = 0;
     copy_now(view);
     return G_SOURCE_REMOVE;
 }
@@ -278,7 +282,8 @@ static gboolean copy_later(gpointer view) {
 static void on_copy(GtkMenuItem* item, gpointer view) {
     (void)item;
     if (slow_copy_ms > 0) {
-        g_timeout_add((guint)slow_copy_ms, copy_later, view);
+        if (merge_copies && copy_owed) return;
+        copy_owed = g_timeout_add((guint)slow_copy_ms, copy_later, view);
         return;
     }
     copy_now(view);
@@ -364,6 +369,8 @@ int main(int argc, char** argv) {
             slow_paste_ms = atoi(next), ++i;
         } else if (!strcmp(argv[i], "--slow-copy")) {
             slow_copy_ms = atoi(next), ++i;
+        } else if (!strcmp(argv[i], "--merge-copies")) {
+            merge_copies = TRUE;
         } else if (!strcmp(argv[i], "--hide-selection")) {
             hide_selection = TRUE;
         } else if (!strcmp(argv[i], "--paste-when-told")) {

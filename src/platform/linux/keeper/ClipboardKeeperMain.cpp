@@ -4,26 +4,30 @@
 // standard input. It goes through up to three phases:
 //
 //   - serving: a rewrite a busy program may still paste stays on the clipboard (or a clipboard manager's copy
-//     of it), and another process of ours that asks is told that its paste is still awaited, until its time
-//     is up; then the person's contents take its place;
-//   - watching: for a while, a change nobody's hand made that is ours (the target's, or one holding what we
-//     put there or asked for: a clipboard manager late to take a copy of ours over, a program answering a
-//     copy key of ours late) is put right, until another process of ours begins an operation (it asks for
-//     the person's contents first, as of any process of ours: nothing is held in their place any more);
+//     of it): anything else nobody copied gives way to it, and another process of ours that asks is told
+//     that its paste is still awaited, until its time is up; then the person's contents take its place;
+//   - watching: for a while, a change nobody copied that is ours (the target's, one holding what we put there
+//     or asked for, or a clipboard manager's copy of what stood before it where that was ours: late to take
+//     a copy of ours over, or a program answering a copy key of ours late) is put right, until another
+//     process of ours begins an operation (it asks for the person's contents first, as of any process of
+//     ours: nothing is held in their place any more);
 //   - keeping: the person's contents are served until anyone else takes the clipboard.
 //
-// Whose a change is, is told as in the programs (platform::PasteboardOwnerChange): a change the person's hand
-// made (a key press or a click reached its program) is theirs, and ends everything at once; nothing of ours
-// is put over it. A change nobody's hand made that is not ours is someone else's doing, and is left alone as
-// theirs is. The person's hand is watched from the start, and the programs it reached before (since the
-// operation began) come with the hand-over.
+// Whose a change is, is told as in the programs (platform::PasteboardOwnerChange): a change the person
+// copied (a copy key or a menu's Copy reached its program) is theirs, and ends everything at once; nothing of
+// ours is put over it. A change nobody copied that is not ours and holds something new is someone else's
+// doing, and is left alone as theirs is. The person's hand is watched from the start, and the programs their
+// copies reached before (since the operation began) come with the hand-over.
 //
 // Ending signals (TERM, INT, HUP, QUIT, ALRM; one ignored when the keeper started stays ignored) end it as
 // they end the programs: an awaited paste still gets the rewrite until its time is up, the person's contents
-// then take its place, and are handed to a clipboard manager where one runs (the freedesktop
-// clipboard-manager convention); where none does, the keeper says so on its standard error before it ends. A
-// second signal ends it at once, with the same word.
+// then take its place, and are handed to a clipboard manager where one takes them (the freedesktop
+// clipboard-manager convention); otherwise the keeper says on its standard error what becomes of them (a
+// clipboard manager that runs keeps them in its history, or they end here). A second signal ends it within
+// about a second: the person's contents go back on the clipboard first, so that the last thing a clipboard
+// manager sees is theirs, never the rewrite.
 #include "platform/linux/ClipboardContents.h"
+#include "platform/linux/ClipboardManagers.h"
 #include "platform/linux/PersonsHand.h"
 #include "platform/linux/X11SelectionServer.h"
 
@@ -55,6 +59,13 @@ constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGALRM};
 // takes every copy over may take to take them.
 constexpr double kManagerWaitMs = 2000;
 constexpr double kTakeoverWaitMs = 1000;
+// Ended by a second signal: how long the person's contents, put back, are served for clipboard managers to
+// see them (and one that keeps them by the convention to take them) before the keeper ends. Some look at the
+// clipboard only every half second.
+constexpr double kLastServeMs = 1000;
+// How long an owner may take to give its text when a change is judged: a clipboard manager may answer each
+// request seconds late.
+constexpr double kOwnersTextWaitMs = 3000;
 // The bytes of the answer that an awaited paste of ours gives another process of ours (ClipboardHold's).
 const Bytes kAwaitedAnswer = {0x51, 0x48, 0x57, 0x31};
 
@@ -91,6 +102,12 @@ double monotonicMs() {
     using namespace std::chrono;
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
+
+// What an owner gave when asked for its text: the text, that it has none, or no answer in time.
+struct OwnersText {
+    bool answered = false;
+    std::optional<Bytes> text;
+};
 
 // The plain text of contents, where they have one.
 std::optional<Bytes> textOf(const ClipboardContents& contents) {
@@ -162,10 +179,11 @@ public:
     // The person's contents it serves go to a clipboard manager too where one runs, as any program's contents
     // do as it ends; never a rewrite still awaited, which the manager would keep for good.
     void offerToManager() {
-        if (!handOver_.later && server_.owns()) saveToManager();
+        if (!handOver_.later && server_.owns()) saveToManager(kManagerWaitMs);
     }
 
     int run(int signals) {
+        signals_ = signals;
         while (true) {
             while (XPending(d_) > 0) {
                 XEvent event;
@@ -174,21 +192,16 @@ public:
             }
             const bool transferring = server_.transferring();
             if (done_ && !transferring) return 0;
+            // A second signal: the end now, the person's contents back first.
+            if (hurry_) return finishNow();
             if (!done_ && handOver_.later && monotonicMs() >= laterAt_) putPersonBack();
             if (!done_ && watchUntil_ > 0 && monotonicMs() >= watchUntil_) watchOver();
             if (!done_ && ending_ && !handOver_.later) return finish();
             // Flushing a transfer's chunk may have read the reader's next request already: no waiting for it.
             if (XEventsQueued(d_, QueuedAlready) > 0) continue;
-            pollfd p[2] = {{ConnectionNumber(d_), POLLIN, 0}, {signals, POLLIN, 0}};
-            ::poll(p, signals >= 0 ? 2 : 1, nextWakeMs(transferring));
-            if (signals >= 0 && (p[1].revents & POLLIN)) {
-                signalfd_siginfo info;
-                while (::read(signals, &info, sizeof info) == sizeof info) {
-                    // A second signal: the end now, with a word where the person's contents end with us.
-                    if (ending_) return finishNow();
-                    ending_ = true;
-                }
-            }
+            pollfd p[2] = {{ConnectionNumber(d_), POLLIN, 0}, {signals_, POLLIN, 0}};
+            ::poll(p, signals_ >= 0 ? 2 : 1, nextWakeMs(transferring));
+            if (signals_ >= 0 && (p[1].revents & POLLIN)) readSignals();
         }
     }
 
@@ -208,6 +221,33 @@ private:
         return event.xproperty.time;
     }
 
+    // The first ending signal asks for the end once nothing is awaited; a second, for the end now.
+    void readSignals() {
+        signalfd_siginfo info;
+        while (signals_ >= 0 && ::read(signals_, &info, sizeof info) == sizeof info) {
+            if (ending_) hurry_ = true;
+            ending_ = true;
+        }
+    }
+
+    // Handles events and signals until `done` or `untilMs`; a second signal meanwhile ends the wait.
+    template <class Done>
+    void pump(double untilMs, Done done) {
+        while (!done() && !hurry_) {
+            while (XPending(d_) > 0 && !done()) {
+                XEvent event;
+                XNextEvent(d_, &event);
+                handle(event);
+            }
+            server_.transferring();
+            const double left = untilMs - monotonicMs();
+            if (done() || left <= 0) return;
+            pollfd p[2] = {{ConnectionNumber(d_), POLLIN, 0}, {signals_, POLLIN, 0}};
+            ::poll(p, signals_ >= 0 ? 2 : 1, int(std::ceil(left)));
+            if (signals_ >= 0 && (p[1].revents & POLLIN)) readSignals();
+        }
+    }
+
     bool byThePerson(Window owner) {
         const XClient client = clientOfWindow(d_, owner);
         if (!hand_.listening()) return true;
@@ -217,7 +257,9 @@ private:
 
     void handle(XEvent& event) {
         if (const auto reached = hand_.press(event)) {
+            // Only the person's copies are kept, the newest ones where there are very many.
             reached_.push_back(*reached);
+            if (reached_.size() > kMostKeeperReached) reached_.erase(reached_.begin());
         } else if (xfixesEvents_ && event.type == xfixesEvents_ + XFixesSelectionNotify) {
             const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
             if (notify.selection == clipboard_ && notify.owner != w_ && notify.owner != None)
@@ -236,29 +278,46 @@ private:
         if (byThePerson(owner)) return stop();
         // Once only keeping, whoever took the clipboard keeps it.
         if (!handOver_.later && watchUntil_ == 0) return stop();
-        // Nobody's hand made it. The rewrite taken over stands for it while it is served; anything else of
-        // ours (the target's, a copy of what it copied for a read) gives way to it then, and to the person's
-        // contents while watching. Someone else's doing is left alone as the person's copy is.
+        // Nobody copied. While the rewrite is served, anything but a copy of it gives way to it: only the
+        // rewrite may be pasted. Watching, something of ours gives way to the person's contents; a clipboard
+        // manager's copy of theirs stays, and someone else's doing is left alone as the person's copy is.
         const Whose whose = whoseIs(owner);
+        previousOurs_ = whose == Whose::ours || whose == Whose::rewrite;
+        if (handOver_.later) {
+            if (whose == Whose::rewrite) return;
+            // What another program put there by itself comes back at the end, in place of the older
+            // contents.
+            if (whose == Whose::someoneElses) {
+                if (auto theirs = ownersContents()) {
+                    handOver_.later->contents = std::move(*theirs);
+                    personsText_ = textOf(handOver_.later->contents);
+                }
+            }
+            server_.own(serverTime(), served_, {});
+            return;
+        }
         if (whose == Whose::someoneElses) return stop();
-        if (!handOver_.later) return ownPerson();
-        if (whose != Whose::rewrite) server_.own(serverTime(), served_, {});
+        if (whose == Whose::ours) ownPerson();
     }
 
-    enum class Whose { rewrite, ours, someoneElses };
-    // Whose a change nobody's hand made is: the rewrite served (a copy of it), something else of ours (the
-    // target's, or what we put there or asked for, not the person's own text), or someone else's. An owner
-    // that does not answer within a second holds nothing known to be ours.
+    enum class Whose { rewrite, ours, persons, someoneElses, unknown };
+    // Whose a change nobody copied is: the rewrite served (a copy of it), something else of ours (the
+    // target's, what we put there or asked for that is not the person's own text, or a clipboard manager's
+    // copy of what stood before it where that was ours and the copy does not tell its text in time), the
+    // person's own text (a manager's copy of it), someone else's (anything else: new contents), or unknown.
     Whose whoseIs(Window owner) {
-        const auto text = ownersText();
-        const auto rewrite = textOf(served_);
-        if (handOver_.later && text && rewrite && *text == *rewrite) return Whose::rewrite;
         const XClient client = clientOfWindow(d_, owner);
         if (handOver_.target > 0 && client.pid > 0 && sameProgram({0, handOver_.target}, client))
             return Whose::ours;
-        if (!text || (personsText_ && *text == *personsText_)) return Whose::someoneElses;
+        const OwnersText owners = ownersText();
+        if (!owners.answered) return previousOurs_ ? Whose::ours : Whose::unknown;
+        if (!owners.text) return Whose::someoneElses;  // no text at all: nothing of ours is
+        const Bytes& text = *owners.text;
+        const auto rewrite = textOf(served_);
+        if (handOver_.later && rewrite && text == *rewrite) return Whose::rewrite;
+        if (personsText_ && text == *personsText_) return Whose::persons;
         const bool ours =
-            std::find(handOver_.ours.cbegin(), handOver_.ours.cend(), *text) != handOver_.ours.cend();
+            std::find(handOver_.ours.cbegin(), handOver_.ours.cend(), text) != handOver_.ours.cend();
         return ours ? Whose::ours : Whose::someoneElses;
     }
 
@@ -318,14 +377,19 @@ private:
         return wake < 0 ? -1 : int(std::ceil(wake));
     }
 
-    // The clipboard owner's plain text, where it answers with one whole (within a second, in one piece).
-    std::optional<Bytes> ownersText() {
-        if (XGetSelectionOwner(d_, clipboard_) == None) return std::nullopt;
+    // One answer of the clipboard's owner for `target`, in one piece, by `untilMs`: nothing where it did not
+    // answer in time; `refused` where it has no such data (or sent it in pieces, which nothing of ours does).
+    struct Answer {
+        bool refused = false;
+        Atom type = None;
+        int format = 0;
+        Bytes bytes;
+    };
+    std::optional<Answer> convertOnce(Atom target, double untilMs) {
         const Atom property = XInternAtom(d_, "_QUENMAR_KEEPER_LOOK", False);
         XDeleteProperty(d_, w_, property);
-        XConvertSelection(d_, clipboard_, XInternAtom(d_, "UTF8_STRING", False), property, w_, CurrentTime);
+        XConvertSelection(d_, clipboard_, target, property, w_, CurrentTime);
         XFlush(d_);
-        const double until = monotonicMs() + 1000;
         XEvent event;
         while (!XCheckTypedWindowEvent(d_, w_, SelectionNotify, &event)) {
             // Other programs' requests (another process of ours asking for the person's contents among them)
@@ -334,75 +398,144 @@ private:
             while (XCheckTypedEvent(d_, SelectionRequest, &request)) {
                 if (!server_.handle(request)) holdServer_.handle(request);
             }
-            const double left = until - monotonicMs();
+            const double left = untilMs - monotonicMs();
             if (left <= 0) return std::nullopt;
             pollfd p{ConnectionNumber(d_), POLLIN, 0};
             ::poll(&p, 1, int(std::ceil(std::min(left, 50.0))));
             XSync(d_, False);
         }
-        if (event.xselection.property == None) return std::nullopt;  // it offers no text
-        Atom type = None;
-        int format = 0;
+        Answer answer;
+        if (event.xselection.property == None) {
+            answer.refused = true;
+            return answer;
+        }
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
-        std::optional<Bytes> text;
-        if (XGetWindowProperty(d_, w_, property, 0, 1 << 20, True, AnyPropertyType, &type, &format, &items,
-                               &after, &data) == Success &&
-            type != XInternAtom(d_, "INCR", False) && format == 8 && after == 0 && data)
-            text = Bytes(data, data + items);
+        if (XGetWindowProperty(d_, w_, property, 0, 1 << 22, True, AnyPropertyType, &answer.type,
+                               &answer.format, &items, &after, &data) != Success ||
+            answer.type == XInternAtom(d_, "INCR", False) || after != 0 || !data) {
+            answer.refused = true;
+        } else {
+            const std::size_t size = answer.format == 32 ? items * sizeof(long) : items * (answer.format / 8);
+            answer.bytes.assign(data, data + size);
+        }
         if (data) XFree(data);
-        return text;
+        return answer;
+    }
+
+    // The clipboard owner's plain text, where it answers with one whole (in one piece, within the wait).
+    OwnersText ownersText() {
+        if (XGetSelectionOwner(d_, clipboard_) == None) return {true, std::nullopt};
+        const auto answer =
+            convertOnce(XInternAtom(d_, "UTF8_STRING", False), monotonicMs() + kOwnersTextWaitMs);
+        if (!answer) return {};
+        // No text, or one too large to come in one piece: none we put there.
+        if (answer->refused || answer->format != 8) return {true, std::nullopt};
+        return {true, answer->bytes};
+    }
+
+    // Everything the clipboard's owner offers, each type in one piece, within the wait: what another program
+    // put there by itself, which comes back in place of the person's older contents. Nothing where it could
+    // not all be had.
+    std::optional<ClipboardContents> ownersContents() {
+        const double until = monotonicMs() + kOwnersTextWaitMs;
+        const auto list = convertOnce(XInternAtom(d_, "TARGETS", False), until);
+        if (!list || list->refused || list->format != 32) return std::nullopt;
+        ClipboardContents contents;
+        const auto* atoms = reinterpret_cast<const long*>(list->bytes.data());
+        const std::size_t count = std::min<std::size_t>(list->bytes.size() / sizeof(long), 64);
+        for (std::size_t i = 0; i < count; ++i) {
+            char* name = XGetAtomName(d_, Atom(atoms[i]));
+            if (!name) continue;
+            std::string type = name;
+            XFree(name);
+            // The data types (MIME types and dotted names); plain text under the pasteboard's name.
+            const bool text = type == "UTF8_STRING";
+            if (!text && type.find('/') == std::string::npos && type.find('.') == std::string::npos) continue;
+            if (text) type = std::string(kUtf8TextType);
+            if (std::any_of(contents.data.cbegin(), contents.data.cend(),
+                            [&](const auto& entry) { return entry.first == type; }))
+                continue;
+            const auto answer = convertOnce(Atom(atoms[i]), until);
+            if (!answer) return std::nullopt;
+            if (!answer->refused) contents.data.emplace_back(type, answer->bytes);
+        }
+        if (contents.data.empty()) return std::nullopt;
+        return contents;
     }
 
     // An ending signal came and nothing is awaited any more: the person's contents go to a clipboard
-    // manager where one runs; else they end here, said on standard error.
+    // manager where one takes them; else they leave the clipboard with the keeper, said on standard error.
     int finish() {
-        if (!server_.owns() || saveToManager()) return 0;
+        if (!server_.owns() || saveToManager(kManagerWaitMs)) return 0;
+        if (hurry_) return finishNow();
         // A clipboard manager that takes every copy over rather than answering the convention takes them now
         // (it reads them first): a moment for it, then the word.
-        const double until = monotonicMs() + kTakeoverWaitMs;
-        while (server_.owns() && monotonicMs() < until) {
-            while (XPending(d_) > 0) {
-                XEvent event;
-                XNextEvent(d_, &event);
-                handle(event);
-            }
-            pollfd p{ConnectionNumber(d_), POLLIN, 0};
-            ::poll(&p, 1, int(std::ceil(std::max(0.0, until - monotonicMs()))));
-        }
-        return finishNow();
+        pump(monotonicMs() + kTakeoverWaitMs, [&] { return !server_.owns(); });
+        if (hurry_) return finishNow();
+        sayWhatEnds();
+        return 0;
     }
 
+    // A second signal: a rewrite still served gives way to the person's contents at once (a clipboard manager
+    // that puts back the last thing it saw must see theirs), which are served a moment for managers to take,
+    // then the keeper ends with its word.
     int finishNow() {
-        if (server_.owns())
+        if (handOver_.later) {
+            ClipboardContents person = std::move(handOver_.later->contents);
+            handOver_.later.reset();
+            holdServer_.release();
+            if (person.empty()) {
+                if (server_.owns()) server_.release();
+            } else {
+                person_ = std::move(person);
+                ownPerson();
+            }
+            XSync(d_, False);
+        }
+        watchUntil_ = 0;
+        if (server_.owns()) {
+            hurry_ = false;
+            const double until = monotonicMs() + kLastServeMs;
+            const bool saved = saveToManager(kLastServeMs);
+            if (!saved) pump(until, [&] { return !server_.owns(); });
+            hurry_ = true;
+            if (saved) return 0;
+        }
+        sayWhatEnds();
+        return 0;
+    }
+
+    // What becomes of the contents still served as the keeper ends: kept in a clipboard manager's history
+    // where one runs, else they end here.
+    void sayWhatEnds() {
+        if (!server_.owns()) return;
+        const std::vector<std::string> managers = clipboardManagersRunning();
+        if (managers.empty()) {
             std::fputs(
                 "quenmar-clipboard-keeper: ended by a signal with no clipboard manager running to keep "
                 "the clipboard: its contents end here.\n",
                 stderr);
-        return 0;
+            return;
+        }
+        std::string names;
+        for (const std::string& name : managers) names += (names.empty() ? "" : ", ") + name;
+        std::fprintf(
+            stderr,
+            "quenmar-clipboard-keeper: ended by a signal: the clipboard's contents leave the clipboard "
+            "with it, and the clipboard manager that runs (%s) keeps them in its history.\n",
+            names.c_str());
     }
 
     // The freedesktop clipboard-manager convention: asks the manager to copy our contents (SAVE_TARGETS),
-    // serving its requests meanwhile; whether it answered.
-    bool saveToManager() {
+    // serving its requests meanwhile, for at most `waitMs`; whether it answered.
+    bool saveToManager(double waitMs) {
         const Atom manager = XInternAtom(d_, "CLIPBOARD_MANAGER", False);
         if (XGetSelectionOwner(d_, manager) == None) return false;
         managerAnswered_ = false;
-        XConvertSelection(d_, manager, XInternAtom(d_, "SAVE_TARGETS", False), None, w_,
-                          server_.ownedSince());
-        XFlush(d_);
-        const double until = monotonicMs() + kManagerWaitMs;
-        while (!managerAnswered_) {
-            while (XPending(d_) > 0 && !managerAnswered_) {
-                XEvent event;
-                XNextEvent(d_, &event);
-                handle(event);
-            }
-            const double left = until - monotonicMs();
-            if (managerAnswered_ || left <= 0) break;
-            pollfd p{ConnectionNumber(d_), POLLIN, 0};
-            ::poll(&p, 1, int(std::ceil(left)));
-        }
+        server_.askToSave(manager, XInternAtom(d_, "SAVE_TARGETS", False),
+                          XInternAtom(d_, "_QUENMAR_SAVE_TARGETS", False));
+        pump(monotonicMs() + waitMs, [&] { return managerAnswered_; });
         return managerAnswered_;
     }
 
@@ -420,9 +553,14 @@ private:
     std::optional<Bytes> personsText_;
     double laterAt_ = 0;
     double watchUntil_ = 0;
+    int signals_ = -1;
     bool done_ = false;
     bool ending_ = false;
+    bool hurry_ = false;
     bool managerAnswered_ = false;
+    // The change before the one being judged was ours (what it served, or a change of ours put right): a
+    // clipboard manager's copy of it that does not tell its text in time is ours too.
+    bool previousOurs_ = true;
 };
 
 }  // namespace
