@@ -1,10 +1,12 @@
 // Whether a key press or a click of the person's reached the program that then changed the clipboard: by
 // its X client, its process, or a process it started.
-#include "platform/linux/PersonsHand.h"
-
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+// After every test header: Xlib's macros (Bool, None, Status), which it brings in, would clash with their
+// names.
+#include "platform/linux/PersonsHand.h"
 
 namespace quenmar::platform::x11::linux_persons_hand_test {
 namespace {
