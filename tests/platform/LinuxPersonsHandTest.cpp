@@ -12,10 +12,6 @@
 #include <X11/XF86keysym.h>
 #include <X11/keysym.h>
 
-// After every test header: Xlib's macros (Bool, None, Status), which it brings in, would clash with their
-// names.
-#include "platform/linux/PersonsHand.h"
-
 namespace quenmar::platform::x11::linux_persons_hand_test {
 namespace {
 
