@@ -107,7 +107,10 @@ void RewritePanelController::showStatus(PresentationState state, const QString& 
     content_.contentSize = QSize(width, notice ? heightWithOffer : heightWithError);
     if (!view_) return;
     view_->setContent(content_);
-    view_->present();
+    if (notice)
+        view_->presentBesideKeyboard();
+    else
+        view_->present();
 }
 
 void RewritePanelController::copyRewrite() {

@@ -46,6 +46,9 @@ public:
     // Places the panel by the pointer and brings it to the front with the keyboard focus; Escape dismisses
     // it from then on.
     virtual void present() = 0;
+    // Places the panel by the pointer and brings it to the front, the keyboard left where it is: with the
+    // document a paste just went to, whose own undo is the person's way back.
+    virtual void presentBesideKeyboard() = 0;
     // Hides the panel; Escape no longer reaches it.
     virtual void orderOut() = 0;
 
@@ -78,8 +81,9 @@ public:
     // anything to act on.
     void showCaptureError(const QString& message, const QString& modelSummary);
     // A rewrite that was written but could not be checked: the message in the secondary colour, with Copy
-    // and Show for the rewrite; until the next show() the action buttons only say why they cannot act.
-    // Returns the notice's number, by which updateNotice finds it.
+    // and Show for the rewrite; until the next show() the action buttons only say why they cannot act. The
+    // keyboard stays with the document the rewrite went to (Ctrl+Z there takes it back): the panel takes it
+    // only when clicked. Returns the notice's number, by which updateNotice finds it.
     quint64 showUnverified(const QString& message, std::function<void()> onCopy,
                            std::function<void()> onShow);
     // A newer message for notice `notice`, in place, without bringing the panel forward; false when the panel
@@ -101,7 +105,7 @@ public:
 
 private:
     // The error (red) or the notice (with Copy and Show) under the actions, which are enabled unless
-    // `actionsEnabled` is false.
+    // `actionsEnabled` is false. The error takes the keyboard; the notice leaves it where it is.
     void showStatus(PresentationState state, const QString& message, bool actionsEnabled = true);
     // Says on the message line why the action chosen cannot act now.
     void sayWhyNot();

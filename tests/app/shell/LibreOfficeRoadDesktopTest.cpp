@@ -169,6 +169,21 @@ TEST_F(WriterRoad, Ctrl1InThePanelRewritesTheSentenceInPlace) {
     rewriteWithCtrl1(kRewritten);
 }
 
+// The person's way back: one Ctrl+Z in Writer takes the rewrite back to the sentence as it was (the paste is
+// one edit in its undo, and nothing of ours acts on the document after it).
+TEST_F(WriterRoad, OneUndoTakesTheRewriteBack) {
+    scriptTheRewrite();
+    launch();
+    ASSERT_TRUE(target().prepareText(kText, int(kSelected.size()))) << targetText();
+    pressTheHotKey(kSelected, QStringLiteral("1"));
+    ASSERT_TRUE(desktoptest::pressKeys({QStringLiteral("ctrl+1")}));
+    ASSERT_TRUE(desktoptest::waitUntil([&] { return !delegate->requestInProgress; }, kLoadedBound))
+        << roadState();
+    ASSERT_TRUE(target().waitForText(kRewritten, kLoadedBound)) << targetText() << " " << roadState();
+    ASSERT_TRUE(desktoptest::pressKeys({QStringLiteral("ctrl+z")}));
+    EXPECT_TRUE(target().waitForText(kText, kLoadedBound)) << targetText() << " " << roadState();
+}
+
 // The cell being edited is a text Calc has made: its selected words are read and replaced in place.
 TEST_F(CalcRoad, Ctrl1RewritesTheWordsSelectedInACellBeingEdited) {
     desktoptest::ClipboardOwner person("copied before");
