@@ -101,8 +101,12 @@ BridgeResult<SelectionSnapshot> MacOSAccessibilityAdapter::readSelection(std::in
         (errorCase == BridgeError::Case::focusedElementUnavailable ||
          errorCase == BridgeError::Case::selectedTextUnavailable ||
          errorCase == BridgeError::Case::noTextSelected);
+    // A program that answered this read's calls late, or ran one out of time, is asked nothing more for a
+    // moment: its menus would answer nothing after a pause of ours, and its window is looked for at the
+    // write.
+    const bool answersLate = front && desktop_.accessibility->answersNothingForNow(front->processIdentifier);
     std::optional<CopyCommand> copyCommand;
-    if (lookForCopy) copyCommand = findCopyCommandTwice(front);
+    if (lookForCopy && !answersLate) copyCommand = findCopyCommandTwice(front);
 
     auto& trace = SelectionCaptureTrace::shared();
     trace.set(Key::error, traceErrorCode(error));
@@ -135,7 +139,8 @@ BridgeResult<SelectionSnapshot> MacOSAccessibilityAdapter::readSelection(std::in
     deadline.emplace(desktop_.accessibility, kCopyRouteAccessibilitySeconds);
     auto copied = readSelectionWithKeyboardClipboardFallback(
         front, allowClipboardFallback, clipboardPolicy(purpose), copyDisabled ? std::nullopt : copyCommand);
-    if (copied) rememberWindow(*copied);
+    // The text is known: a late program's window is not waited for before the panel shows it.
+    if (copied && !answersLate) rememberWindow(*copied);
     return copied;
 }
 

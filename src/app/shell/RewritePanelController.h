@@ -51,6 +51,9 @@ public:
     virtual void presentBesideKeyboard() = 0;
     // Hides the panel; Escape no longer reaches it.
     virtual void orderOut() = 0;
+    // Does, while nothing waits for the panel, what its first drawing would do when the shortcut shows it
+    // (looking up the icon theme and its pictures): that drawing then keeps the main thread no longer.
+    virtual void prepareDrawing() {}
 
     // Set by the controller: an action's button or shortcut (its position), and Escape; the notice's Copy
     // and Show.
@@ -92,6 +95,10 @@ public:
     void copyRewrite();
     void showRewrite();
     void dismiss();
+    // See RewritePanelView::prepareDrawing.
+    void prepareDrawing() {
+        if (view_) view_->prepareDrawing();
+    }
     // Escape: dismisses, then tells the owner, which hands the focus back.
     void escape();
     std::function<void()> onEscaped;

@@ -12,6 +12,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -364,6 +365,19 @@ void RewritePanel::presentBesideKeyboard() {
 
 void RewritePanel::orderOut() {
     hide();
+}
+
+void RewritePanel::prepareDrawing() {
+    // Drawn once off the screen: the icon theme's index, the pictures and the fonts the drawing looks up are
+    // then at hand. Under load, looking them up at the first showing held the main thread for up to a
+    // second as a slow program's text arrived.
+    ensurePolished();
+    layout()->activate();
+    const qreal ratio = devicePixelRatioF();
+    QImage image(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    render(&image);
 }
 
 void RewritePanel::restyle() {

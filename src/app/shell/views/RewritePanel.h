@@ -34,6 +34,7 @@ public:
     void present() override;
     void presentBesideKeyboard() override;
     void orderOut() override;
+    void prepareDrawing() override;
 
     // The panel's width of one action column (measured once).
     static int columnWidth();
