@@ -81,8 +81,9 @@ public:
     void showError(const QString& message);
     // A capture that failed: the message in red under selection lines that say nothing was read (no earlier
     // read's text stays beside it) and the model line alone; every action is disabled, as none has
-    // anything to act on.
-    void showCaptureError(const QString& message, const QString& modelSummary);
+    // anything to act on. `readingAgainHelps` false: no new read in this program can get the selection (its
+    // message says what works instead), so an action key does not send the person to read it again.
+    void showCaptureError(const QString& message, const QString& modelSummary, bool readingAgainHelps = true);
     // A rewrite that was written but could not be checked: the message in the secondary colour, with Copy
     // and Show for the rewrite; until the next show() the action buttons only say why they cannot act. The
     // keyboard stays with the document the rewrite went to (Ctrl+Z there takes it back): the panel takes it
@@ -126,6 +127,7 @@ private:
     RewritePanelContent content_;
     bool selectionUnreadable_ = false;  // the capture shown got no copy from the program
     QString statusMessage_;             // the error or notice shown, before any reason added to it
+    bool readingAgainHelps_ = true;     // a new read may get the selection the shown error lacks
 };
 
 // Where the panel's top-left corner goes, in y-down screen coordinates: 12 right of and 12 below the
