@@ -59,6 +59,10 @@ InputActivitySnapshot MacOSAccessibilityAdapter::readInputActivity() {
     return InputActivitySnapshot::read(*desktop_.inputCounters);
 }
 
+std::optional<std::uint64_t> MacOSAccessibilityAdapter::markPresses() {
+    return desktop_.inputCounters->markPresses();
+}
+
 bool MacOSAccessibilityAdapter::isProcessTrusted(bool prompt) {
     return desktop_.accessibility->isProcessTrusted(prompt);
 }
@@ -521,10 +525,12 @@ void MacOSAccessibilityAdapter::askRangeAgain(SelectionSnapshot& reread,
 
 BridgeResult<void> MacOSAccessibilityAdapter::replaceSelectionIfCurrent(
     const GuardedReplacementRequest& request, std::int64_t beforeLimit, std::int64_t afterLimit,
-    bool allowClipboardFallback, ReplacementWrite* write, const AXElementRef& window) {
+    bool allowClipboardFallback, ReplacementWrite* write, const AXElementRef& window,
+    std::optional<std::uint64_t> pressMark) {
     using Reason = ReplacementGuardTrace::Reason;
     if (write) *write = {};
-    const bool activityUnchanged = readInputActivity() == request.expectedInputActivity;
+    const bool activityUnchanged = readInputActivity() == request.expectedInputActivity ||
+                                   (pressMark && desktop_.inputCounters->onlyOwnPressesSince(*pressMark));
     ReplacementGuardTrace::shared().reset();
     // Nothing is raised, read or typed for a program no write can replace the selection of.
     ReplacementWrite refused;

@@ -140,7 +140,7 @@ Window PersonsHand::destination(bool key) {
     return at == DefaultRootWindow(display_) ? None : at;
 }
 
-std::optional<XClient> PersonsHand::press(XEvent& event) {
+std::optional<XClient> PersonsHand::press(XEvent& event, unsigned long* time) {
     if (!opcode_ || event.type != GenericEvent || event.xcookie.extension != opcode_) return std::nullopt;
     if (!XGetEventData(display_, &event.xcookie)) return std::nullopt;
     std::optional<XClient> reached;
@@ -150,6 +150,7 @@ std::optional<XClient> PersonsHand::press(XEvent& event) {
     if ((key || click) && !(fromSyntheticDevice(raw->sourceid) && postedByUs(raw->time))) {
         const Window window = destination(key);
         reached = window == None ? XClient{} : clientOfWindow(display_, window);
+        if (time) *time = raw->time;
     }
     XFreeEventData(display_, &event.xcookie);
     return reached;
