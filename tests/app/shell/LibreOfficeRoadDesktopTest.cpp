@@ -117,15 +117,21 @@ protected:
             EXPECT_TRUE(status->toPlainText().contains(QStringLiteral("shows no text to check")))
                 << roadState();
             EXPECT_FALSE(desktoptest::inputFocusWithin(panel->winId())) << "the notice took the keyboard";
-            const QPoint onPanel = panel->mapToGlobal(QPoint(panel->width() / 2, 6));
-            const auto clicked = desktoptest::runProgram(
-                QStringLiteral("xdotool"),
-                {QStringLiteral("mousemove"), QString::number(onPanel.x()), QString::number(onPanel.y()),
-                 QStringLiteral("click"), QStringLiteral("1")});
-            ASSERT_TRUE(clicked && clicked->exitCode == 0);
-            ASSERT_TRUE(
-                desktoptest::waitUntil([&] { return desktoptest::inputFocusWithin(panel->winId()); }, 15.0))
-                << roadState();
+            // By the panel's own geometry (a window shown without the keyboard may not know its place on the
+            // screen yet), and again where the click came before the window manager let it take the keyboard,
+            // as a person clicks again where nothing happened.
+            bool focused = false;
+            for (int click = 0; click < 3 && !focused; ++click) {
+                const QPoint onPanel = panel->geometry().topLeft() + QPoint(panel->width() / 2, 6);
+                const auto clicked = desktoptest::runProgram(
+                    QStringLiteral("xdotool"),
+                    {QStringLiteral("mousemove"), QString::number(onPanel.x()), QString::number(onPanel.y()),
+                     QStringLiteral("click"), QStringLiteral("1")});
+                ASSERT_TRUE(clicked && clicked->exitCode == 0);
+                focused = desktoptest::waitUntil(
+                    [&] { return desktoptest::inputFocusWithin(panel->winId()); }, 5.0);
+            }
+            ASSERT_TRUE(focused) << roadState();
             ASSERT_TRUE(desktoptest::pressKeys({QStringLiteral("Escape")}));
             EXPECT_TRUE(desktoptest::waitUntil([&] { return !panel->isVisible(); }, 10.0)) << roadState();
         }

@@ -116,7 +116,10 @@ TEST_P(RewriteEdgesDesktop, EachCaseGivesItsOutcomeAndKeepsEveryCharacter) {
                                                                << QStringLiteral("--select") << c.selected,
                                       c.accessible);
     ASSERT_TRUE(target.started());
-    ASSERT_TRUE(target.bringToFront());
+    // A padded document is laid out in full before its window shows: ten megabytes take GTK 9 s on an idle
+    // machine, more beside other tests.
+    const double startBound = c.arguments.contains(QStringLiteral("--pad")) ? 60.0 : 10.0;
+    ASSERT_TRUE(target.bringToFront(QStringLiteral("Hostile first"), startBound));
     ASSERT_TRUE(desktoptest::waitUntil([&] { return target.text().has_value(); }));
     const QString before = withoutGrowth(*target.text());
     ASSERT_TRUE(before.endsWith(c.text));
