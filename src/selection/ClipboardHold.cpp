@@ -663,15 +663,18 @@ ClipboardHold::Judged ClipboardHold::judgeNow(double timeout) {
     return {Holding::someoneElses, PasteboardSnapshot{*items}};
 }
 
-void ClipboardHold::adoptSomeoneElses(double timeout) {
+void ClipboardHold::adoptSomeoneElses(double timeout, std::int64_t judged) {
     std::int64_t staged = -1;
     {
         std::lock_guard lock(mutex_);
         staged = stagedCount_;
     }
-    if (staged < 0 || since(staged) != Since::nobodysChange) return;
-    auto judged = judgeNow(timeout);
-    if (judged.kind == Holding::someoneElses) keepInstead(std::move(*judged.contents));
+    const auto stillJudged = [&] { return judged < 0 || pasteboard_.changeCount() == judged; };
+    if (staged < 0 || !stillJudged() || since(staged) != Since::nobodysChange) return;
+    auto now = judgeNow(timeout);
+    // What was read may be a newer change than the one judged: a clipboard manager's copy of the target's
+    // copy for us, which is ours, not someone else's.
+    if (now.kind == Holding::someoneElses && stillJudged()) keepInstead(std::move(*now.contents));
 }
 
 std::optional<bool> ClipboardHold::holdsRewrite(double timeout) {

@@ -140,8 +140,10 @@ public:
     void keepInstead(PasteboardSnapshot newer);
     // Where what another program put there by itself (nobody copying: not a clipboard manager's copy of
     // what stood before, nothing of ours) stands over what this hold staged, it is what comes back; its owner
-    // is given `timeout` to tell.
-    void adoptSomeoneElses(double timeout);
+    // is given `timeout` to tell. With `judged`, only the clipboard as it stood at that change count: one
+    // that changed again first (the target's copy, and a clipboard manager's copy of that) is left for its
+    // own judging.
+    void adoptSomeoneElses(double timeout, std::int64_t judged = -1);
     // The contents to put back: for a copy, what the person had, or their newer copy made meanwhile.
     PasteboardSnapshot personNow() const;
     // The change count the hold began at: the person's hand counts from there.

@@ -142,7 +142,7 @@ KeyboardClipboardFallback::CopyWait KeyboardClipboardFallback::waitForTargetsCop
                 nobodysLast = now != Holds::targetsCopy;
             }
         }
-        if (nobodysLast) hold.adoptSomeoneElses(std::max(budget.left(), 0.05));
+        if (nobodysLast) hold.adoptSomeoneElses(std::max(budget.left(), 0.05), judged);
         if (now == Holds::targetsCopy && !targetsCopyIsTheirs) {
             holds = now;
             return CopyWait::copied;

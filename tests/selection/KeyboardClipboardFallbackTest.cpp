@@ -534,22 +534,33 @@ TEST_F(ClipboardFallback, AManagersCopyOfTheItemAReadStagedIsNotThePersonsCopy) 
 }
 
 // The target copies, and a clipboard manager takes its copy over, while the read still reads the manager's
-// copy of the item it staged: what that read got is the newer contents, not the change it judged. The
-// changes since are judged first: the target's copy is the selection, and the person's clipboard comes back.
+// copy of the item it staged, or just before that read begins: what that read got is the newer contents, not
+// the change it judged. The changes since are judged first: the target's copy is the selection, and the
+// person's clipboard comes back, not the manager's copy of the selection in its place.
 TEST_F(ClipboardFallback, ChangesThatComeWhileAnEarlierOneIsReadAreJudgedInTheirTurn) {
-    d.pasteboard.clock = &d.clock;
-    d.pasteboard.answerSeconds.insert(99, 0.1);
-    target.copyDelay = 0.1;
-    d.clock.scheduleAfter(0.03, [&] {
-        d.pasteboard.copyItems({{{pasteboard::StringType, QByteArray()}, {pasteboard::StagedType, "QHU1 1"}}},
-                               99);
-        d.pasteboard.keepingManager = 99;
-    });
-    const auto text = fallback->readSelectedText(pid, Policy::plain, {});
-    ASSERT_TRUE(text) << text.error().message().toStdString();
-    EXPECT_EQ(*text, QStringLiteral("selected words"));
-    EXPECT_EQ(target.copyRequests, 1);
-    EXPECT_EQ(d.pasteboard.contents(), userClipboard);
+    for (const bool beforeTheRead : {false, true}) {
+        SCOPED_TRACE(beforeTheRead ? "just before the read begins" : "while the manager answers");
+        d.pasteboard.copyItems(userClipboard);
+        d.pasteboard.keepingManager.reset();
+        d.pasteboard.clock = &d.clock;
+        d.pasteboard.answerSeconds.insert(99, beforeTheRead ? 0.0 : 0.1);
+        target.copyDelay = 0.1;
+        target.copyBehaviour = beforeTheRead ? CopyBehaviour::ignores : CopyBehaviour::copiesText;
+        target.copyRequests = 0;
+        d.clock.scheduleAfter(0.03, [&] {
+            d.pasteboard.copyItems(
+                {{{pasteboard::StringType, QByteArray()}, {pasteboard::StagedType, "QHU1 1"}}}, 99);
+            d.pasteboard.keepingManager = 99;
+            if (beforeTheRead)
+                d.pasteboard.beforeRead = [&] { d.pasteboard.copyString(target.selection, pid); };
+        });
+        const auto text = fallback->readSelectedText(pid, Policy::plain, {});
+        ASSERT_TRUE(text) << text.error().message().toStdString();
+        EXPECT_EQ(*text, QStringLiteral("selected words"));
+        EXPECT_EQ(target.copyRequests, 1);
+        EXPECT_EQ(d.pasteboard.contents(), userClipboard);
+        d.clock.runEventLoop(ClipboardHold::kWatch + 1.0);
+    }
 }
 
 // A change after the target's copy is its copy taken over (still the selection, and the person's clipboard

@@ -3,6 +3,7 @@
 #include "support/FakeClock.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace quenmar::test {
 
@@ -258,6 +259,7 @@ std::optional<QList<platform::PasteboardItemData>> FakePasteboard::readAll(
 
 std::optional<QList<platform::PasteboardItemData>> FakePasteboard::readAllAs(
     const platform::PasteboardReadLimits& limits, std::int32_t self) {
+    if (const auto before = std::exchange(beforeRead, {})) before();
     if (silentOwner) {
         if (clock) clock->sleep(std::min(limits.timeout, limits.answerTimeout));
         return std::nullopt;

@@ -116,6 +116,9 @@ public:
     QHash<std::int32_t, double> answerSeconds;
     // Runs first whenever anyone empties the clipboard (a write or a restore begins), on that thread.
     std::function<void()> beforeClear;
+    // Runs once, first, when a read of the whole contents next begins, on that thread: another program's
+    // change made after the reader judged the clipboard and before it asked for what it holds.
+    std::function<void()> beforeRead;
     // The clipboard keeper's process, owning what keepAfterEnd puts back.
     static constexpr std::int32_t keeperProcess = 5;
     QList<QList<QStringList>> writeLog;
