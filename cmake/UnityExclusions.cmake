@@ -14,6 +14,7 @@ set(QUENMAR_UNITY_EXCLUDED
   src/platform/linux/X11Display.cpp
   src/platform/linux/X11HotKeys.cpp
   src/platform/linux/X11KeyEvents.cpp
+  src/platform/linux/X11PressWatch.cpp
   src/platform/linux/X11WindowHints.cpp
   src/platform/linux/X11Workspace.cpp
   src/platform/linux/XlibHoldSelection.cpp

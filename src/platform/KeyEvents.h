@@ -53,6 +53,16 @@ class InputCounters {
 public:
     virtual ~InputCounters() = default;
     virtual std::uint32_t counter(InputEventType type) = 0;
+    // A mark of this moment among the person's key presses and mouse-button presses, as this process sees
+    // them from then on; nothing where it cannot see them, or while a key or a button is held (a held key
+    // repeats where it went without being pressed again).
+    virtual std::optional<std::uint64_t> markPresses() { return std::nullopt; }
+    // Whether every press of the person's since `mark` (none at all included) reached a window of this
+    // process, not another program's; false where that cannot be told.
+    virtual bool onlyOwnPressesSince(std::uint64_t mark) {
+        (void)mark;
+        return false;
+    }
 };
 
 }  // namespace quenmar::platform

@@ -87,6 +87,8 @@ BridgeResult<void> AppSelectionSession::replaceIfCurrentOnceAnswering(const QStr
 }
 
 void AppSelectionSession::markSubmitted() {
+    // The mark first: a press between the two is after the mark, and judged by where it went.
+    pressMark_ = adapter_->markPresses();
     expectedInputActivity_ = adapter_->readInputActivity();
 }
 
@@ -119,8 +121,9 @@ BridgeResult<void> AppSelectionSession::replaceIfCurrent(const QString& replacem
     request.expectedSelectedRange = p.selectedRange;
     request.expectedInputActivity = expectedInputActivity_;
     request.replacementText = captured_.fit(replacement);
-    auto written = adapter_->replaceSelectionIfCurrent(
-        request, kContextLimit, kContextLimit, allowClipboardFallback_, &lastWrite_, snapshot_.window);
+    auto written =
+        adapter_->replaceSelectionIfCurrent(request, kContextLimit, kContextLimit, allowClipboardFallback_,
+                                            &lastWrite_, snapshot_.window, pressMark_);
     lastError_ = written ? std::nullopt : std::optional<BridgeError>(written.error());
     if (lastWrite_.route == ReplacementStrategy::keyboardClipboard)
         lastPaste_ = adapter_->keyboardClipboardFallback().lastPaste();

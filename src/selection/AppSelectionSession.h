@@ -54,7 +54,7 @@ public:
     const InputActivitySnapshot& expectedInputActivity() const { return expectedInputActivity_; }
 
     // The user submitted an action on the captured text now: input made before this moment no longer
-    // counts against the guard, input after it does.
+    // counts against the guard, input after it does, unless every press of it reached a window of ours.
     void markSubmitted();
     // Writes the replacement, fitted to the selection (CapturedText::fit), only after the guard confirms the
     // selection is unchanged; on any refusal or failure the document is untouched.
@@ -89,6 +89,7 @@ private:
     SelectionSnapshot snapshot_;
     bool allowClipboardFallback_;
     InputActivitySnapshot expectedInputActivity_;
+    std::optional<std::uint64_t> pressMark_;  // taken with expectedInputActivity_ by markSubmitted
     ReplacementWrite lastWrite_;
     std::optional<BridgeError> lastError_;
     std::atomic<bool> movedOn_ = false;

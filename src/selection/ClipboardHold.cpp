@@ -778,9 +778,17 @@ void ClipboardHold::lookWhileWatching(bool last) {
             fire(Event::personCopied);
             return;
         }
-        case Since::targetsChange:
-            // The target answering a copy key of ours late, or taking its copy back: not theirs.
+        case Since::targetsChange: {
+            // The target answering a copy key of ours late, or taking its copy back: not theirs. What it
+            // holds is ours from now on, so that a clipboard manager's copy of it, however late, is put right
+            // too.
+            const auto items = pasteboard_.readAll(
+                {kLookTimeout, PasteboardSnapshot::limits.maxBytes, std::min(kLookTimeout, 1.0)});
+            if (const auto text = items ? textOf(*items) : std::nullopt;
+                text && text != textOf(personNow().items))
+                alsoOurs(*text);
             return putRight();
+        }
         case Since::nobodysChange: {
             // Something of ours taken over late (the target's copy, the rewrite) goes; anything else nobody's
             // hand made stays: a clipboard manager's copy of their contents, or what another program put

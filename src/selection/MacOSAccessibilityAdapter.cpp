@@ -59,6 +59,10 @@ InputActivitySnapshot MacOSAccessibilityAdapter::readInputActivity() {
     return InputActivitySnapshot::read(*desktop_.inputCounters);
 }
 
+std::optional<std::uint64_t> MacOSAccessibilityAdapter::markPresses() {
+    return desktop_.inputCounters->markPresses();
+}
+
 bool MacOSAccessibilityAdapter::isProcessTrusted(bool prompt) {
     return desktop_.accessibility->isProcessTrusted(prompt);
 }
@@ -101,8 +105,12 @@ BridgeResult<SelectionSnapshot> MacOSAccessibilityAdapter::readSelection(std::in
         (errorCase == BridgeError::Case::focusedElementUnavailable ||
          errorCase == BridgeError::Case::selectedTextUnavailable ||
          errorCase == BridgeError::Case::noTextSelected);
+    // A program that answered this read's calls late, or ran one out of time, is asked nothing more for a
+    // moment: its menus would answer nothing after a pause of ours, and its window is looked for at the
+    // write.
+    const bool answersLate = front && desktop_.accessibility->answersNothingForNow(front->processIdentifier);
     std::optional<CopyCommand> copyCommand;
-    if (lookForCopy) copyCommand = findCopyCommandTwice(front);
+    if (lookForCopy && !answersLate) copyCommand = findCopyCommandTwice(front);
 
     auto& trace = SelectionCaptureTrace::shared();
     trace.set(Key::error, traceErrorCode(error));
@@ -135,7 +143,8 @@ BridgeResult<SelectionSnapshot> MacOSAccessibilityAdapter::readSelection(std::in
     deadline.emplace(desktop_.accessibility, kCopyRouteAccessibilitySeconds);
     auto copied = readSelectionWithKeyboardClipboardFallback(
         front, allowClipboardFallback, clipboardPolicy(purpose), copyDisabled ? std::nullopt : copyCommand);
-    if (copied) rememberWindow(*copied);
+    // The text is known: a late program's window is not waited for before the panel shows it.
+    if (copied && !answersLate) rememberWindow(*copied);
     return copied;
 }
 
@@ -516,10 +525,12 @@ void MacOSAccessibilityAdapter::askRangeAgain(SelectionSnapshot& reread,
 
 BridgeResult<void> MacOSAccessibilityAdapter::replaceSelectionIfCurrent(
     const GuardedReplacementRequest& request, std::int64_t beforeLimit, std::int64_t afterLimit,
-    bool allowClipboardFallback, ReplacementWrite* write, const AXElementRef& window) {
+    bool allowClipboardFallback, ReplacementWrite* write, const AXElementRef& window,
+    std::optional<std::uint64_t> pressMark) {
     using Reason = ReplacementGuardTrace::Reason;
     if (write) *write = {};
-    const bool activityUnchanged = readInputActivity() == request.expectedInputActivity;
+    const bool activityUnchanged = readInputActivity() == request.expectedInputActivity ||
+                                   (pressMark && desktop_.inputCounters->onlyOwnPressesSince(*pressMark));
     ReplacementGuardTrace::shared().reset();
     // Nothing is raised, read or typed for a program no write can replace the selection of.
     ReplacementWrite refused;

@@ -68,12 +68,15 @@ public:
     // otherwise fails with selectionChanged after recording why in the replacement trace. `write`, when
     // given, says how far the write got. `window`, the window that held the selection, is the one raised
     // before the selection is read again (the program's focused one when none is given or it is gone).
+    // `pressMark`, taken with the request's input activity: input since then counts only where a press
+    // reached a program other than this one (keys in a menu or window of ours move no selection).
     // A program no write can replace the selection of (a terminal, Emacs) is refused before anything else.
     BridgeResult<void> replaceSelectionIfCurrent(const GuardedReplacementRequest& request,
                                                  std::int64_t beforeLimit, std::int64_t afterLimit,
                                                  bool allowClipboardFallback,
                                                  ReplacementWrite* write = nullptr,
-                                                 const platform::AXElementRef& window = nullptr);
+                                                 const platform::AXElementRef& window = nullptr,
+                                                 std::optional<std::uint64_t> pressMark = std::nullopt);
     // The write with its last-moment comparison of text and range (on the keyboard route a fresh copy, unless
     // the snapshot was just read that way). Three outcomes: success with the replacement seen in place;
     // success that could not be checked (write->check says why: the target shows no text, its text could not
@@ -103,6 +106,10 @@ public:
     platform::AXElementRef findFocusedTextDescendant(const platform::AXElementRef& applicationElement);
 
     InputActivitySnapshot readInputActivity();
+    // A mark among the person's presses (InputCounters::markPresses), taken with the input activity a
+    // request expects: presses since then that all reached windows of this process are no input in the
+    // program written to.
+    std::optional<std::uint64_t> markPresses();
     bool isProcessTrusted(bool prompt);
     KeyboardClipboardFallback& keyboardClipboardFallback() { return *keyboardClipboardFallback_; }
     const platform::Desktop& desktop() const { return desktop_; }

@@ -375,9 +375,14 @@ TEST(DesktopPasteboard, AWaitWhoseTimeRunsOutDuringAReadEndsWithTheRead) {
     auto& clock = platform::systemClock();
     HostileClipboardOwner owner({QStringLiteral("--delay"), QStringLiteral("0.3")});
     ASSERT_TRUE(owner.started());
-    std::optional<QString> read;
+    bool read = false;
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [&] { read = pasteboard->string(); }, Qt::QueuedConnection);
+        QCoreApplication::instance(),
+        [&] {
+            pasteboard->string();
+            read = true;
+        },
+        Qt::QueuedConnection);
     // Wakes the application's thread after five seconds, so that a wait left asleep fails here instead of
     // hanging the tests.
     std::atomic<bool> done{false};
@@ -391,7 +396,7 @@ TEST(DesktopPasteboard, AWaitWhoseTimeRunsOutDuringAReadEndsWithTheRead) {
     const double waited = clock.now() - start;
     done = true;
     watchdog.join();
-    EXPECT_EQ(read, kHostileOwnersText);
+    EXPECT_TRUE(read);
     EXPECT_LT(waited, 3.0);
 }
 

@@ -1,14 +1,16 @@
 // Whether a copy of the person's reached the program that then changed the clipboard: by its X client, its
 // process, or a process it started; and which presses copy at all.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+// After every test header: Xlib's macros (Bool, None, Status), which it brings in, would clash with their
+// names.
 #include "platform/linux/CopyGestures.h"
 #include "platform/linux/PersonsHand.h"
 
 #include <X11/XF86keysym.h>
 #include <X11/keysym.h>
-
-#include <gtest/gtest.h>
-
-#include <unistd.h>
 
 namespace quenmar::platform::x11::linux_persons_hand_test {
 namespace {

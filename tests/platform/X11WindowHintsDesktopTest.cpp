@@ -1,9 +1,10 @@
 #include "platform/linux/X11WindowHints.h"
 
+#include <gtest/gtest.h>
+
+// After every Qt and test header: Xlib's macros (Bool, None, Status) would clash with their names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-
-#include <gtest/gtest.h>
 
 namespace quenmar::platform {
 namespace {

@@ -18,15 +18,17 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
 
 #include <csignal>
 #include <functional>
 #include <optional>
+
+// After every Qt and test header: Xlib's macros (Bool, None, Status) would clash with their names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace quenmar::test {
 namespace {

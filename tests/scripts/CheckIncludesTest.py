@@ -69,18 +69,47 @@ class CheckIncludesRecordTest(unittest.TestCase):
         self.configure(["-DQUENMAR_SOMETHING=1"])
         self.assertEqual(self.check()[:3], (0, 3, 0))
 
-    def test_a_file_that_leans_on_its_batch_fails_every_time(self):
-        self.check()
-        # It still compiles in the batch, where the file before it brought the header in.
-        self.write("src/a/User.cpp", 'Widget makeWidget() { return Widget{"user"}; }\n')
-        for _ in range(2):
-            status, _, _, output = self.check()
-            self.assertEqual(status, 1, output)
-            self.assertIn("src/a/User.cpp", output)
-        # Put back as it was found whole: the record still knows it.
-        self.write("src/a/User.cpp", FILES["src/a/User.cpp"])
-        self.assertEqual(self.check()[:3], (0, 0, 3))
-
+    def test_a_file_that_does_not_compile_as_written_fails_every_time(self):
+        # Each case: what is written over the tree, and how many of its other sources compile on their own as
+        # written (the record then keeps them as they were written, so that putting the tree back parses
+        # them again). Every one compiles in the batch, or with its includes put in another order.
+        label = "#pragma once\nstruct Label { std::string text; };\n"
+        cases = [
+            ("a file that leans on its batch, where the file before it brought the header in", {
+                "src/a/User.cpp": 'Widget makeWidget() { return Widget{"user"}; }\n',
+            }, 0),
+            ("a header that leans on what its includer includes after it", {
+                "src/a/Label.h": label,
+                "src/a/User.cpp": '#include "a/Label.h"\n#include <string>\n'
+                                  'Label makeLabel() { return Label{std::string("user")}; }\n',
+                "src/a/Lone.cpp": '#include <string>\n#include "a/Label.h"\n'
+                                  "int lone(const Label& label) { return int(label.text.size()); }\n",
+            }, 1),
+            ("files that begin with a header that leans on what it includes after it", {
+                "src/a/Label.h": label,
+                "src/a/Labels.h": '#pragma once\n#include "a/Label.h"\n#include <string>\n#include <vector>\n'
+                                  "using Labels = std::vector<Label>;\n",
+                "src/a/User.cpp": '#include "a/Labels.h"\nLabels makeLabels() { return Labels(2); }\n',
+                "src/a/Widget.cpp": '#include "a/Labels.h"\n#include "a/Widget.h"\n'
+                                    "int widgetSize(const Widget& w) { return int(w.name.size()); }\n",
+            }, 0),
+        ]
+        for name, files, whole in cases:
+            with self.subTest(name):
+                self.tearDown()
+                self.setUp()
+                self.check()
+                for path, text in files.items():
+                    self.write(path, text)
+                for _ in range(2):
+                    status, _, _, output = self.check()
+                    self.assertEqual(status, 1, output)
+                    self.assertIn("src/a/User.cpp", output)
+                # Put back as it was found whole: the record still knows it.
+                for path in files:
+                    if path in FILES:
+                        self.write(path, FILES[path])
+                self.assertEqual(self.check()[:3], (0, whole, 3 - whole))
 
 if __name__ == "__main__":
     unittest.main()

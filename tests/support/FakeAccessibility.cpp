@@ -9,6 +9,7 @@ std::shared_ptr<FakeElement> FakeElement::make(QString name, std::int32_t pid) {
 }
 
 AXResult FakeElement::copyAttributeValue(const QString& attribute) {
+    const std::lock_guard lock(mutex_);
     reads[attribute] += 1;
     auto scripted = scripted_.find(attribute);
     if (scripted != scripted_.end() && !scripted->empty()) {
@@ -31,6 +32,7 @@ AXError FakeElement::isAttributeSettable(const QString& attribute, bool& settabl
 }
 
 AXError FakeElement::setAttributeValue(const QString& attribute, const AXValue& value) {
+    const std::lock_guard lock(mutex_);
     writes.append({attribute, value});
     if (writeErrors_.contains(attribute)) return writeErrors_.value(attribute);
     values_.insert(attribute, value);
@@ -51,23 +53,27 @@ AXError FakeElement::processIdentifier(std::int32_t& out) {
 }
 
 FakeElement& FakeElement::set(const QString& attribute, AXValue value) {
+    const std::lock_guard lock(mutex_);
     errors_.remove(attribute);
     values_.insert(attribute, std::move(value));
     return *this;
 }
 
 FakeElement& FakeElement::unset(const QString& attribute) {
+    const std::lock_guard lock(mutex_);
     values_.remove(attribute);
     errors_.remove(attribute);
     return *this;
 }
 
 FakeElement& FakeElement::fail(const QString& attribute, AXError error) {
+    const std::lock_guard lock(mutex_);
     errors_.insert(attribute, error);
     return *this;
 }
 
 FakeElement& FakeElement::failNext(const QString& attribute, std::initializer_list<AXError> errors) {
+    const std::lock_guard lock(mutex_);
     auto& queue = scripted_[attribute];
     for (AXError e : errors) queue.push_back(e);
     return *this;

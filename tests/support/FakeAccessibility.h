@@ -28,6 +28,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace quenmar::test {
 
@@ -66,6 +67,8 @@ public:
     QList<QString> actions;
 
 private:
+    // A program's answers may be read by a look on another thread while the test changes them.
+    mutable std::recursive_mutex mutex_;
     QHash<QString, platform::AXValue> values_;
     QHash<QString, platform::AXError> errors_;
     QHash<QString, std::deque<platform::AXError>> scripted_;

@@ -577,13 +577,15 @@ def looks_like_icon(argument):
 def holds(source, name, kind, near=False):
     """Whether `name` is declared as a pointer to (or made as) a class named by `kind`: in any source, or
     with `near` (a name as common as "result" or "box"), in this file or its header."""
+    literal = name
     name = re.escape(name)
     pattern = re.compile(r"\b(?:" + kind + r")\s*\*\s*(?:const\s+)?" + name + r"\b|\b" + name +
                          r"\s*(?:=|\(|\{)\s*new\s+(?:" + kind + r")\b|\b" + name +
                          r"\s*=\s*[\w.>-]*\baddMenu\s*\(")
     header = os.path.splitext(source.path)[0] + ".h"
     others = [s for s in source.sources if s.path == header] if near else source.sources
-    return any(pattern.search(other.code) for other in [source] + others)
+    # Only a source that holds the name at all can declare it: the pattern is searched in those alone.
+    return any(pattern.search(other.code) for other in [source] + others if literal in other.code)
 
 
 def is_parent(argument, source):

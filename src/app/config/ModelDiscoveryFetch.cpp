@@ -14,9 +14,6 @@
 namespace quenmar::ModelDiscoveryFetch {
 namespace {
 
-// The program keeps the transfer's deadline itself; past it by this much it is taken to hang.
-constexpr std::chrono::milliseconds kStartAllowance{5000};
-
 ModelListFetchError transferFailure(QString description) {
     return ModelListFetchError{std::nullopt, std::move(description)};
 }

@@ -26,6 +26,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -69,6 +70,9 @@ inline const QString kUnsendableHeader =
     QStringLiteral("The request was not sent: one of its headers cannot be sent as given.");
 // The most a reply body may hold: a list of hundreds of models is a few tens of kilobytes.
 inline constexpr qint64 kLargestReply = 1024 * 1024;
+// The program keeps the transfer's deadline itself; past it by this much it is taken to hang and ended (the
+// fetch then ends as a time-out too).
+inline constexpr std::chrono::milliseconds kStartAllowance{5000};
 // The most the program's answer may hold: names printed again take no more room than the reply they came
 // from, so this leaves ample room and still stops a program that prints without end.
 inline constexpr qint64 kLargestAnswer = 2 * kLargestReply;

@@ -225,7 +225,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
 void AppDelegate::buildHiddenPartsWhenIdle(const SettledConfiguration& settled, bool fileChanged) {
     // What a person needs at once is built once the event loop runs, one part a turn, so that the tray
     // icon need not wait for it: the accessibility check, whose prompt is the one part a person may see,
-    // and the rewrite panel, which the shortcut must find ready. The windows that may never be opened (the
+    // and the rewrite panel, which the shortcut must find ready, drawn once (its first drawing would
+    // otherwise hold the main thread as the shortcut's read ends). The windows that may never be opened (the
     // Assist windows, the document summary, the settings window) are built on first use: held from launch,
     // they were most of what the application kept in memory at rest.
     hiddenParts_ = {
@@ -236,6 +237,10 @@ void AppDelegate::buildHiddenPartsWhenIdle(const SettledConfiguration& settled, 
         [this] {
             panel();
             launchStep("rewrite panel built");
+        },
+        [this] {
+            panel().prepareDrawing();
+            launchStep("rewrite panel drawn");
         },
     };
     // An endpoint stored with a password before such endpoints were refused is kept; the person is told

@@ -70,6 +70,13 @@ bool meansNothingSelected(const BridgeError& error) {
     return error.kind() == BridgeError::Case::noTextSelected || meansNoCopy(error);
 }
 
+// No new read in the same program can get the selection: no key can copy there (a terminal that takes
+// Ctrl+C for an interrupt, a desktop that cannot send keys). The sentence says what works instead.
+bool readingAgainHelps(const BridgeError& error) {
+    return error.kind() != BridgeError::Case::terminalCopyInterrupts &&
+           error.kind() != BridgeError::Case::keyboardEventPermissionRequired;
+}
+
 }  // namespace
 
 RewritePanelController& AppDelegate::panel() {
@@ -139,7 +146,8 @@ void AppDelegate::showCapture(BridgeResult<std::shared_ptr<AppSelectionSession>>
         context = PanelContext::withoutSelection(modelSummary, meansNoCopy(captured.error()));
     } else {
         // Only what this capture found: nothing of an earlier one stays beside the message.
-        panel().showCaptureError(captured.error().message(), modelSummary);
+        panel().showCaptureError(captured.error().message(), modelSummary,
+                                 readingAgainHelps(captured.error()));
     }
     if (context) {
         panel().show(*context, [self = QPointer<AppDelegate>(this), session](PanelAction action) {

@@ -63,7 +63,8 @@ void RewritePanelController::showError(const QString& message) {
     showStatus(PresentationState::error, message);
 }
 
-void RewritePanelController::showCaptureError(const QString& message, const QString& modelSummary) {
+void RewritePanelController::showCaptureError(const QString& message, const QString& modelSummary,
+                                              bool readingAgainHelps) {
     content_.previewLine = QStringLiteral("No selection was read");
     content_.countLine.clear();
     content_.footer = modelSummary;
@@ -71,6 +72,7 @@ void RewritePanelController::showCaptureError(const QString& message, const QStr
     copy_ = nullptr;
     show_ = nullptr;
     showStatus(PresentationState::error, message, false);
+    readingAgainHelps_ = readingAgainHelps;
 }
 
 quint64 RewritePanelController::showUnverified(const QString& message, std::function<void()> onCopy,
@@ -95,6 +97,7 @@ bool RewritePanelController::updateNotice(quint64 notice, const QString& message
 void RewritePanelController::showStatus(PresentationState state, const QString& message,
                                         bool actionsEnabled) {
     state_ = state;
+    readingAgainHelps_ = true;
     std::fill(content_.enabledActions.begin(), content_.enabledActions.end(), actionsEnabled);
     handler_ = nullptr;
     const bool notice = state == PresentationState::notice;
@@ -107,7 +110,10 @@ void RewritePanelController::showStatus(PresentationState state, const QString& 
     content_.contentSize = QSize(width, notice ? heightWithOffer : heightWithError);
     if (!view_) return;
     view_->setContent(content_);
-    view_->present();
+    if (notice)
+        view_->presentBesideKeyboard();
+    else
+        view_->present();
 }
 
 void RewritePanelController::copyRewrite() {
@@ -168,9 +174,13 @@ void RewritePanelController::sayWhyNot() {
         content_.contentSize =
             QSize(width, (oneLineFooter ? height : heightWithTwoLineFooter) + statusAreaHeight);
     } else {
-        // An error or a notice: what it says stays, and why the actions no longer act follows it.
-        const QString reason = QStringLiteral(
-            "The actions need your selection read again: select the text and press the hot key.");
+        // An error or a notice: what it says stays, and why the actions no longer act follows it. Where no
+        // new read in this program can get the selection, the message above already says what works.
+        const QString reason =
+            readingAgainHelps_
+                ? QStringLiteral(
+                      "The actions need your selection read again: select the text and press the hot key.")
+                : QStringLiteral("No selection was read, so the actions have nothing to act on.");
         const QString message = statusMessage_.trimmed() + QStringLiteral("\n\n") + reason;
         if (content_.status == message) return;
         content_.status = message;

@@ -46,8 +46,14 @@ public:
     // Places the panel by the pointer and brings it to the front with the keyboard focus; Escape dismisses
     // it from then on.
     virtual void present() = 0;
+    // Places the panel by the pointer and brings it to the front, the keyboard left where it is: with the
+    // document a paste just went to, whose own undo is the person's way back.
+    virtual void presentBesideKeyboard() = 0;
     // Hides the panel; Escape no longer reaches it.
     virtual void orderOut() = 0;
+    // Does, while nothing waits for the panel, what its first drawing would do when the shortcut shows it
+    // (looking up the icon theme and its pictures): that drawing then keeps the main thread no longer.
+    virtual void prepareDrawing() {}
 
     // Set by the controller: an action's button or shortcut (its position), and Escape; the notice's Copy
     // and Show.
@@ -75,11 +81,13 @@ public:
     void showError(const QString& message);
     // A capture that failed: the message in red under selection lines that say nothing was read (no earlier
     // read's text stays beside it) and the model line alone; every action is disabled, as none has
-    // anything to act on.
-    void showCaptureError(const QString& message, const QString& modelSummary);
+    // anything to act on. `readingAgainHelps` false: no new read in this program can get the selection (its
+    // message says what works instead), so an action key does not send the person to read it again.
+    void showCaptureError(const QString& message, const QString& modelSummary, bool readingAgainHelps = true);
     // A rewrite that was written but could not be checked: the message in the secondary colour, with Copy
-    // and Show for the rewrite; until the next show() the action buttons only say why they cannot act.
-    // Returns the notice's number, by which updateNotice finds it.
+    // and Show for the rewrite; until the next show() the action buttons only say why they cannot act. The
+    // keyboard stays with the document the rewrite went to (Ctrl+Z there takes it back): the panel takes it
+    // only when clicked. Returns the notice's number, by which updateNotice finds it.
     quint64 showUnverified(const QString& message, std::function<void()> onCopy,
                            std::function<void()> onShow);
     // A newer message for notice `notice`, in place, without bringing the panel forward; false when the panel
@@ -88,6 +96,10 @@ public:
     void copyRewrite();
     void showRewrite();
     void dismiss();
+    // See RewritePanelView::prepareDrawing.
+    void prepareDrawing() {
+        if (view_) view_->prepareDrawing();
+    }
     // Escape: dismisses, then tells the owner, which hands the focus back.
     void escape();
     std::function<void()> onEscaped;
@@ -101,7 +113,7 @@ public:
 
 private:
     // The error (red) or the notice (with Copy and Show) under the actions, which are enabled unless
-    // `actionsEnabled` is false.
+    // `actionsEnabled` is false. The error takes the keyboard; the notice leaves it where it is.
     void showStatus(PresentationState state, const QString& message, bool actionsEnabled = true);
     // Says on the message line why the action chosen cannot act now.
     void sayWhyNot();
@@ -115,6 +127,7 @@ private:
     RewritePanelContent content_;
     bool selectionUnreadable_ = false;  // the capture shown got no copy from the program
     QString statusMessage_;             // the error or notice shown, before any reason added to it
+    bool readingAgainHelps_ = true;     // a new read may get the selection the shown error lacks
 };
 
 // Where the panel's top-left corner goes, in y-down screen coordinates: 12 right of and 12 below the

@@ -264,6 +264,14 @@ Window PersonsHand::destination(bool key) {
 }
 
 std::optional<XClient> PersonsHand::press(XEvent& event) {
+    return handle(event, true, nullptr);
+}
+
+std::optional<XClient> PersonsHand::anyPress(XEvent& event, unsigned long* time) {
+    return handle(event, false, time);
+}
+
+std::optional<XClient> PersonsHand::handle(XEvent& event, bool copiesOnly, unsigned long* time) {
     if (!opcode_ || event.type != GenericEvent || event.xcookie.extension != opcode_) return std::nullopt;
     if (!XGetEventData(display_, &event.xcookie)) return std::nullopt;
     std::optional<XClient> reached;
@@ -283,7 +291,13 @@ std::optional<XClient> PersonsHand::press(XEvent& event) {
                 std::find(shiftKeys_.cbegin(), shiftKeys_.cend(), code) != shiftKeys_.cend() ||
                 std::find(altKeys_.cbegin(), altKeys_.cend(), code) != altKeys_.cend();
             if (code >= 0 && code < 256) down_.set(std::size_t(code));
-            if (modifier || (fromSyntheticDevice(raw->sourceid) && postedByUs(raw->time))) break;
+            if (fromSyntheticDevice(raw->sourceid) && postedByUs(raw->time)) break;
+            if (!copiesOnly) {
+                const Window window = destination(true);
+                reached = window == None ? XClient{} : clientOfWindow(display_, window);
+                break;
+            }
+            if (modifier) break;
             const std::vector<unsigned long> symbols = symbolsOf(code);
             const bool copyKey = keyMayCopy(symbols, modifiers, false);
             // A key that only chooses a menu's item copies where the program shows a menu now.
@@ -300,6 +314,10 @@ std::optional<XClient> PersonsHand::press(XEvent& event) {
                 (fromSyntheticDevice(raw->sourceid) && postedByUs(raw->time)))
                 break;
             const Window window = destination(false);
+            if (!copiesOnly) {
+                reached = window == None ? XClient{} : clientOfWindow(display_, window);
+                break;
+            }
             if (window == None) break;
             if (const auto menu = menuAround(window)) {
                 const XClient client = clientOfWindow(display_, *menu);
@@ -310,6 +328,7 @@ std::optional<XClient> PersonsHand::press(XEvent& event) {
         default:
             break;
     }
+    if (reached && time) *time = raw->time;
     XFreeEventData(display_, &event.xcookie);
     return reached;
 }

@@ -4,6 +4,7 @@
 #include "platform/linux/InputClockBounds.h"
 #include "platform/linux/KeyPositions.h"
 #include "platform/linux/OwnInputLedger.h"
+#include "platform/linux/X11PressWatch.h"
 #include "platform/linux/X11Workspace.h"
 
 #include <QHash>
@@ -281,6 +282,14 @@ std::uint32_t X11KeyEvents::counter(InputEventType type) {
     }
     return type == InputEventType::keyDown ? std::uint32_t(reading->keyboard)
                                            : std::uint32_t(reading->pointer);
+}
+
+std::optional<std::uint64_t> X11KeyEvents::markPresses() {
+    return X11PressWatch::shared().mark();
+}
+
+bool X11KeyEvents::onlyOwnPressesSince(std::uint64_t mark) {
+    return X11PressWatch::shared().onlyOwnSince(mark);
 }
 
 bool X11KeyEvents::preflightPostEventAccess() {

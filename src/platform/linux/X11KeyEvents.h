@@ -42,6 +42,9 @@ public:
                       std::optional<std::int32_t> toProcess) override;
 
     std::uint32_t counter(InputEventType type) override;
+    // By the presses this process watches (X11PressWatch.h).
+    std::optional<std::uint64_t> markPresses() override;
+    bool onlyOwnPressesSince(std::uint64_t mark) override;
 
     // From the keyboard's state on the server (every key, whichever client's window has the focus).
     bool modifiersHeld(std::optional<std::uint16_t> alsoKey = std::nullopt) override;

@@ -5,6 +5,7 @@
 #include "app/config/KeychainConnectionSecretStore.h"
 #include "app/config/KeychainEmbeddingKeyStore.h"
 #include "platform/Keychain.h"
+#include "support/LeakSuppressions.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -461,8 +462,12 @@ TEST(KeychainDesktopPrompt, DismissedNewKeyringPromptIsACancellation) {
                QStringLiteral("--address=") + address});
     ASSERT_TRUE(bus.waitForReadyRead(10000)) << "no private session bus";
 
+    // GIO's proxy of the keyring's prompt leaves two weak references of 8 bytes behind when it ends (they are
+    // made as the proxy starts, under libsecret's _secret_prompt_instance); nothing of ours holds them.
+    QProcessEnvironment childEnvironment = environment;
+    test::allowLeaks(childEnvironment, root, "leak:_secret_prompt_instance\n", true);
     QProcess child;
-    child.setProcessEnvironment(environment);
+    child.setProcessEnvironment(childEnvironment);
     bool finished = false;
     {
         PromptDismisser dismisser(environment);

@@ -22,7 +22,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <algorithm>
+#include <chrono>
 #include <limits>
 #include <memory>
 
@@ -429,7 +429,8 @@ class ModelDiscoveryFetchTest : public ::testing::Test {
 protected:
     ProxyVariables noProxies_;
 
-    // Runs one fetch to its end; fails the test when no completion comes within the guard time.
+    // Runs one fetch to its end; fails the test when no completion comes by the time the application ends a
+    // program that hangs (the transfer time-out and the allowance past it), with room for a slow machine.
     static Result<QStringList, ModelListFetchError> fetch(
         const ModelDiscoveryRequest& request, AIProvider provider,
         const QString& program = HelperProgram::path(ModelDiscoveryFetch::kProgram)) {
@@ -441,7 +442,11 @@ protected:
             result.emplace(std::move(outcome));
             loop.quit();
         });
-        QTimer::singleShot(15000, &loop, &QEventLoop::quit);
+        const int timeout = request.transferTimeout > 0 ? request.transferTimeout
+                                                        : ModelDiscoveryRequest::kDefaultTransferTimeout;
+        QTimer::singleShot(std::chrono::milliseconds(timeout) + ModelDiscoveryFetch::kStartAllowance +
+                               std::chrono::seconds(10),
+                           &loop, &QEventLoop::quit);
         if (!result) loop.exec();
         if (!result) {
             ADD_FAILURE() << "no completion";
@@ -536,8 +541,7 @@ TEST_F(ModelDiscoveryFetchTest, RepliesBeyondAModelListAreRefused) {
             endless = std::make_unique<EndlessServer>(c.status);
             url = endless->url("/api/tags");
         }
-        QElapsedTimer elapsed;
-        elapsed.start();
+        // Refused as the reply comes: the deadline, far off, would end it as a time-out.
         const auto names = fetch(to(url, 60000), AIProvider::ollama);
         ASSERT_EQ(names.has_value(), c.expected.has_value());
         if (names) {
@@ -545,7 +549,6 @@ TEST_F(ModelDiscoveryFetchTest, RepliesBeyondAModelListAreRefused) {
         } else {
             EXPECT_EQ(names.error(), c.expected.error());
         }
-        EXPECT_LT(elapsed.elapsed(), 10000);
         // Cut off near the limit, not read on: what the server got out is about what the client took.
         if (endless) {
             EXPECT_LT(endless->sent(), 16 * ModelDiscoveryFetch::kLargestReply);
@@ -563,7 +566,9 @@ TEST_F(ModelDiscoveryFetchTest, ATrickleEndsAtTheDeadline) {
     ASSERT_FALSE(names);
     EXPECT_EQ(names.error(), (ModelListFetchError{std::nullopt, ModelDiscoveryFetch::kTimedOut}));
     EXPECT_GE(elapsed.elapsed(), 350);
-    EXPECT_LT(elapsed.elapsed(), 5000);
+    // Ended by the program's own deadline: the application, which would say the same, ends a program only
+    // the allowance past it.
+    EXPECT_LT(elapsed.elapsed(), 400 + ModelDiscoveryFetch::kStartAllowance.count());
 }
 
 // `data` `copies` times over, packed as a server packs a body: gzip, or deflate (zlib's own wrapping).
@@ -600,10 +605,11 @@ TEST_F(ModelDiscoveryFetchTest, InterimAnswersChunksAndPackedBodies) {
     const QByteArray list = R"({"models":[{"name":"gemma3"}]})";
     const QByteArray early = "HTTP/1.1 103 Early Hints\r\nLink: </style.css>; rel=preload\r\n\r\n";
     const QByteArray processing = "HTTP/1.1 102 Processing\r\n\r\n";
-    const auto chunked = [](const QByteArray& body) {
+    const auto chunked = [](const QByteArray& body, qsizetype size = 7) {
         QByteArray chunks;
-        for (qsizetype at = 0; at < body.size(); at += 7)
-            chunks += QByteArray::number(body.mid(at, 7).size(), 16) + "\r\n" + body.mid(at, 7) + "\r\n";
+        for (qsizetype at = 0; at < body.size(); at += size)
+            chunks +=
+                QByteArray::number(body.mid(at, size).size(), 16) + "\r\n" + body.mid(at, size) + "\r\n";
         return chunks + "0\r\nX-Trailer: 1\r\n\r\n";
     };
     using Outcome = ModelDiscoveryFetch::Outcome;
@@ -625,7 +631,8 @@ TEST_F(ModelDiscoveryFetchTest, InterimAnswersChunksAndPackedBodies) {
          failure(ModelDiscoveryError::invalidResponse())},
         {"not HTTP", "SSH-2.0-OpenSSH_9.2\r\n\r\n", failure(ModelDiscoveryError::invalidResponse())},
         {"chunked", rawReply("Transfer-Encoding: chunked\r\n", chunked(list)), names},
-        {"chunked past a model list", rawReply("Transfer-Encoding: chunked\r\n", chunked(largest + " ")),
+        {"chunked past a model list",
+         rawReply("Transfer-Encoding: chunked\r\n", chunked(largest + " ", 4096)),
          failure(ModelDiscoveryError::tooLarge())},
         {"gzip", rawReply("Content-Encoding: gzip\r\n", packed(list, 1, true)), names},
         {"deflate, chunked",
@@ -643,8 +650,7 @@ TEST_F(ModelDiscoveryFetchTest, InterimAnswersChunksAndPackedBodies) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LocalServer server(c.reply);
-        QElapsedTimer elapsed;
-        elapsed.start();
+        // Each ends by the reply: the deadline would end it as a time-out.
         const auto outcome = fetch(to(server.url("/api/tags"), 20000), AIProvider::ollama);
         ASSERT_EQ(outcome.has_value(), c.expected.has_value())
             << qPrintable(outcome ? outcome->join(',') : outcome.error().message());
@@ -653,7 +659,6 @@ TEST_F(ModelDiscoveryFetchTest, InterimAnswersChunksAndPackedBodies) {
         } else {
             EXPECT_EQ(outcome.error(), c.expected.error()) << qPrintable(outcome.error().message());
         }
-        EXPECT_LT(elapsed.elapsed(), 10000);
         EXPECT_TRUE(server.request().contains("\r\nAccept-Encoding: identity\r\n"));
     }
 }
@@ -690,9 +695,9 @@ TEST_F(ModelDiscoveryFetchTest, AHeadWithoutEndEndsAtTheDeadlineOrItsSize) {
         const auto outcome = fetch(to(server.url("/api/tags"), c.deadline), AIProvider::ollama);
         ASSERT_FALSE(outcome.has_value());
         EXPECT_EQ(outcome.error(), c.expected.error()) << qPrintable(outcome.error().message());
-        // The program's start and end take a moment; the application's own allowance past the deadline
-        // (5 s) is never reached.
-        EXPECT_LT(elapsed.elapsed(), std::min(c.deadline, 2000) + 3000);
+        // Ended by the program itself, at its deadline or as the head outgrew a model list: the application,
+        // which would say it timed out, ends a program only the allowance past the deadline.
+        EXPECT_LT(elapsed.elapsed(), c.deadline + ModelDiscoveryFetch::kStartAllowance.count());
     }
 }
 

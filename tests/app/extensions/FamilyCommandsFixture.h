@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <gtest/gtest.h>
+
 namespace quenmar::test {
 
 inline QString failure(const ExtensionRunError& error) {

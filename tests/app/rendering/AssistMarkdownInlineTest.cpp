@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 
+#include <functional>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -117,16 +118,30 @@ TEST(AssistMarkdownInline, codeSpanScanAgreesWithTheBacktrackingExpression) {
 }
 
 // Lines that made the expression backtrack for seconds: a staircase of ever longer backtick runs and long
-// unclosed runs. Processor time, so a busy machine does not fail it.
+// unclosed runs. A line four times as long takes less than ten times as long (linear time is four times,
+// quadratic sixteen, and the backtracking grew faster still), so the machine's speed divides out: processor
+// time, the least of a few runs.
 TEST(AssistMarkdownInline, pathologicalBacktickLinesTakeLinearTime) {
-    QString staircase;
-    for (int k = 1; staircase.size() < 20 * 1024; ++k) staircase += u'a' + QString(k, u'`');
-    const QString unclosed = QString(20 * 1024, u'`') + u'a';
-    for (const QString& line : {staircase, unclosed}) {
-        const double start = test::processorMilliseconds();
-        const StyledText styled = inlineText(line);
-        EXPECT_LT(test::processorMilliseconds() - start, 200);
-        EXPECT_EQ(styled.string(), line);
+    const struct {
+        const char* shape;
+        std::function<QString(qsizetype)> line;
+    } cases[] = {
+        {"staircase",
+         [](qsizetype size) {
+             QString line;
+             for (int k = 1; line.size() < size; ++k) line += u'a' + QString(k, u'`');
+             return line;
+         }},
+        {"unclosed", [](qsizetype size) { return QString(size, u'`') + u'a'; }},
+    };
+    for (const auto& c : cases) {
+        const QString shorter = c.line(10 * 1024);
+        const QString longer = c.line(40 * 1024);
+        EXPECT_EQ(inlineText(longer).string(), longer) << c.shape;
+        const double shortTime = test::leastProcessorMilliseconds([&] { inlineText(shorter); });
+        const double longTime = test::leastProcessorMilliseconds([&] { inlineText(longer); });
+        EXPECT_LT(longTime, 10 * shortTime)
+            << c.shape << ": " << shortTime << " ms, four times as long " << longTime << " ms";
     }
 }
 

@@ -231,8 +231,9 @@ TEST_F(AssistMessageViewTest, aLongAnswerShowsItsFirstPartAndANoteUnderIt) {
 }
 
 // Shapes that held the window for seconds to minutes: an unbroken line, quotes thousands of ">" deep, a
-// staircase of backtick runs. Each bubble is made and laid out within a bound of processor time that the
-// old costs exceeded many times over, and a copy from it carries no break opportunity.
+// staircase of backtick runs. Each bubble is made and laid out in a few times the processor time of an
+// ordinary answer as long (words and spaces) on the same machine, busy or slow, where the old costs were many
+// times over; and a copy from it carries no break opportunity.
 TEST_F(AssistMessageViewTest, pathologicalAnswersLayOutInBoundedTime) {
     QString staircase;
     for (int k = 1; staircase.size() < 20 * 1024; ++k) staircase += u'a' + QString(k, u'`');
@@ -246,9 +247,13 @@ TEST_F(AssistMessageViewTest, pathologicalAnswersLayOutInBoundedTime) {
         {"backtick staircase", staircase, false},
     };
     for (const auto& c : cases) {
-        const double start = test::processorMilliseconds();
-        const auto view = bubble(Role::quenmar, c.text, 560, c.reader);
-        EXPECT_LT(test::processorMilliseconds() - start, 2000) << c.shape;
+        const QString ordinary = u"word "_s.repeated(c.text.size() / 5);
+        const double usual =
+            test::leastProcessorMilliseconds([&] { bubble(Role::quenmar, ordinary, 560, c.reader); }, 2);
+        std::unique_ptr<AssistMessageView> view;
+        const double took =
+            test::leastProcessorMilliseconds([&] { view = bubble(Role::quenmar, c.text, 560, c.reader); }, 2);
+        EXPECT_LT(took, 5 * usual) << c.shape << ": " << took << " ms, an ordinary answer " << usual << " ms";
         EXPECT_GT(view->height(), 100) << c.shape;
     }
     const auto word = bubble(Role::quenmar, QString(3000, u'x'), 400);

@@ -1,6 +1,8 @@
 #include "RenderingTestSupport.h"
 
+#include <algorithm>
 #include <ctime>
+#include <limits>
 
 namespace quenmar::test {
 
@@ -35,6 +37,16 @@ double processorMilliseconds() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+double leastProcessorMilliseconds(const std::function<void()>& work, int runs) {
+    double least = std::numeric_limits<double>::infinity();
+    for (int run = 0; run < runs; ++run) {
+        const double start = processorMilliseconds();
+        work();
+        least = std::min(least, processorMilliseconds() - start);
+    }
+    return least;
 }
 
 }  // namespace quenmar::test

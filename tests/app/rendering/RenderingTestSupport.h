@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace quenmar::test {
 
 class InstalledLinkRoots final {
@@ -28,5 +30,9 @@ private:
 
 // The processor time the calling thread has used, in milliseconds.
 double processorMilliseconds();
+
+// The least processor time, in milliseconds, that `work` took in `runs` runs on the calling thread: a run
+// slowed by what else the machine does counts for nothing.
+double leastProcessorMilliseconds(const std::function<void()>& work, int runs = 3);
 
 }  // namespace quenmar::test

@@ -9,6 +9,8 @@
 //   rewrite goes in front of the selection: told as beside the person's text;
 // - the rewrite never reaches the document: the program stays stopped past the bound, and is told as not
 //   having read the rewrite in time, the person's copy back, which is what it then pastes.
+// A paste told in place or beside is taken back by one Ctrl+Z in the program, pressed as the person presses
+// it while the panel says so: the panel leaves the keyboard with the document.
 // Each program starts once for its suite, under a window manager as on a desktop.
 
 #include "RealPrograms.h"
@@ -116,6 +118,13 @@ protected:
         told = content.status;
         toldAfterStaging = now() - staged;
     }
+
+    // The person, reading the panel, presses Ctrl+Z once: it reaches the program, not a window of ours.
+    void undoOnce() {
+        ASSERT_TRUE(panel->isVisible()) << roadState();
+        EXPECT_FALSE(desktoptest::inputFocusWithin(panel->winId())) << "the notice took the keyboard";
+        ASSERT_TRUE(desktoptest::pressKeys({QStringLiteral("ctrl+z")}));
+    }
 };
 
 class BusyGedit : public BusyProgram {
@@ -174,6 +183,8 @@ TEST_F(BusyGedit, APasteHandledLateIsToldAsWhatTheDocumentShowsOnceItShows) {
         EXPECT_LT(toldAfter, ClipboardHold::longestHold()) << "told only at the clipboard's bound";
         EXPECT_TRUE(gedit()->waitForText(c.document)) << state(gedit()->text());
         EXPECT_EQ(desktoptest::desktop().pasteboard->string(), QString::fromUtf8(kPersonsCopy));
+        ASSERT_NO_FATAL_FAILURE(undoOnce());
+        EXPECT_TRUE(gedit()->waitForText(kText, kLoadedBound)) << state(gedit()->text());
     }
 }
 
@@ -227,6 +238,8 @@ TEST_F(BusyWriter, APasteHandledLateOverTheSelectionIsToldAsInPlace) {
     EXPECT_LT(toldAfter, ClipboardHold::longestHold()) << "told only at the clipboard's bound";
     EXPECT_TRUE(writer()->waitForText(QStringLiteral("New words stay here"))) << state(writer()->text());
     EXPECT_EQ(desktoptest::desktop().pasteboard->string(), QString::fromUtf8(kPersonsCopy));
+    ASSERT_NO_FATAL_FAILURE(undoOnce());
+    EXPECT_TRUE(writer()->waitForText(kText, kLoadedBound)) << state(writer()->text());
 }
 
 }  // namespace

@@ -102,7 +102,8 @@ protected:
 
     // Ctrl+1 in the panel: the document holds `rewritten`, the panel has gone, the person's clipboard is
     // theirs again and the program answers keys. A paste the program shows no text for (a cell selected as
-    // a whole) cannot be seen arriving: the panel says so and stays until the person dismisses it.
+    // a whole) cannot be seen arriving: the panel says so, leaving the keyboard with the program (where
+    // Ctrl+Z takes the paste back), and stays until the person clicks it and dismisses it.
     void rewriteWithCtrl1(const QString& rewritten, bool shownAsText = true) {
         ASSERT_TRUE(desktoptest::pressKeys({QStringLiteral("ctrl+1")}));
         ASSERT_TRUE(desktoptest::waitUntil([&] { return !delegate->requestInProgress; }, kLoadedBound))
@@ -115,6 +116,13 @@ protected:
             ASSERT_TRUE(status);
             EXPECT_TRUE(status->toPlainText().contains(QStringLiteral("shows no text to check")))
                 << roadState();
+            EXPECT_FALSE(desktoptest::inputFocusWithin(panel->winId())) << "the notice took the keyboard";
+            const QPoint onPanel = panel->mapToGlobal(QPoint(panel->width() / 2, 6));
+            const auto clicked = desktoptest::runProgram(
+                QStringLiteral("xdotool"),
+                {QStringLiteral("mousemove"), QString::number(onPanel.x()), QString::number(onPanel.y()),
+                 QStringLiteral("click"), QStringLiteral("1")});
+            ASSERT_TRUE(clicked && clicked->exitCode == 0);
             ASSERT_TRUE(
                 desktoptest::waitUntil([&] { return desktoptest::inputFocusWithin(panel->winId()); }, 15.0))
                 << roadState();
@@ -167,6 +175,21 @@ TEST_F(WriterRoad, Ctrl1InThePanelRewritesTheSentenceInPlace) {
     ASSERT_TRUE(target().prepareText(kText, int(kSelected.size()))) << targetText();
     pressTheHotKey(kSelected, QStringLiteral("1"));
     rewriteWithCtrl1(kRewritten);
+}
+
+// The person's way back: one Ctrl+Z in Writer takes the rewrite back to the sentence as it was (the paste is
+// one edit in its undo, and nothing of ours acts on the document after it).
+TEST_F(WriterRoad, OneUndoTakesTheRewriteBack) {
+    scriptTheRewrite();
+    launch();
+    ASSERT_TRUE(target().prepareText(kText, int(kSelected.size()))) << targetText();
+    pressTheHotKey(kSelected, QStringLiteral("1"));
+    ASSERT_TRUE(desktoptest::pressKeys({QStringLiteral("ctrl+1")}));
+    ASSERT_TRUE(desktoptest::waitUntil([&] { return !delegate->requestInProgress; }, kLoadedBound))
+        << roadState();
+    ASSERT_TRUE(target().waitForText(kRewritten, kLoadedBound)) << targetText() << " " << roadState();
+    ASSERT_TRUE(desktoptest::pressKeys({QStringLiteral("ctrl+z")}));
+    EXPECT_TRUE(target().waitForText(kText, kLoadedBound)) << targetText() << " " << roadState();
 }
 
 // The cell being edited is a text Calc has made: its selected words are read and replaced in place.

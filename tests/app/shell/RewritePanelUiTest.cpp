@@ -144,6 +144,7 @@ TEST_F(RewritePanelUi, AnActionKeyActsOrSaysWhyItCannot) {
         "The actions need your selection read again: select the text and press the hot key.";
     const QString failed = "The engine stopped.";
     const QString unreadable = "Could not tell which program is in front.";
+    const QString noKeys = "This terminal would take Ctrl+C as an interrupt.";
     const struct {
         const char* name;
         std::function<void()> enter;
@@ -160,6 +161,9 @@ TEST_F(RewritePanelUi, AnActionKeyActsOrSaysWhyItCannot) {
          PresentationState::actions},
         {"a capture error", [&] { controller->showCaptureError(unreadable, kModel); }, false,
          unreadable + "\n\n" + readAgain, PresentationState::error},
+        {"a capture error no new read mends", [&] { controller->showCaptureError(noKeys, kModel, false); },
+         false, noKeys + "\n\nNo selection was read, so the actions have nothing to act on.",
+         PresentationState::error},
         {"a rewrite's error", [&] { controller->showError(failed); }, false, failed + "\n\n" + readAgain,
          PresentationState::error},
         {"a notice", [&] { notice(); }, false, kNotice + "\n\n" + readAgain, PresentationState::notice},

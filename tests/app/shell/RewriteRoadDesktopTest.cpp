@@ -13,11 +13,15 @@
 #include "selection/BridgeError.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace quenmar::test {
 namespace {
@@ -135,6 +139,76 @@ TEST_F(RewriteRoadDesktop, APersonWhoMovesToAnotherProgramIsNotTakenBack) {
     EXPECT_TRUE(other.waitForText(QStringLiteral("another program's text"), false, 2.0));
     const auto front = platform::systemDesktop().workspace->frontmostApplication();
     EXPECT_TRUE(front && front->processIdentifier != target->pid());
+}
+
+// Keys the person presses in a menu of ours while the engine works (the tray's menu, which a second launch
+// pops up: it holds the keyboard while the program keeps the focus) reach no program of theirs. The guard
+// takes them for no change of the selection, also where the program can no longer tell its selection's
+// range (only its copy gives the selection then), and the rewrite is written. The same keys in the program,
+// which leave the same text selected, are input there: the rewrite is offered instead.
+TEST(RewriteRoadKeysDesktop, KeysPressedInAMenuOfOursAreNoChangeOfTheSelection) {
+    const struct {
+        const char* name;
+        bool inOurMenu;
+        bool written;
+    } cases[] = {
+        {"in a menu of ours", true, true},
+        {"in the program", false, false},
+    };
+    desktoptest::WindowManager windowManager;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RewriteRoadWiring road;
+        road.engine.setScript(FakeEngineScript()
+                                  .when({"rewrite-request", "..."})
+                                  .readInput()
+                                  .touch(road.engine.path("started"))
+                                  .waitForFile(road.engine.path("gate"))
+                                  .out("{\"replacementText\":\"The cat\"}"));
+        desktoptest::HostileTarget target(
+            {"--text", "teh cat sat", "--select", "teh cat", "--hide-selection-when-told"});
+        ASSERT_TRUE(target.started());
+        ASSERT_TRUE(target.bringToFront());
+        ASSERT_TRUE(road.launchDelegate());
+        ASSERT_TRUE(xdotool({"key", "super+shift+r"}));
+        ASSERT_TRUE(desktoptest::waitUntil(
+            [&] { return road.panel && road.panel->isVisible() && road.panel->isActiveWindow(); }, 15.0))
+            << road.roadState();
+        ASSERT_EQ(road.panel->findChild<QLabel*>(QStringLiteral("selectionPreview"))->text(),
+                  QString("“teh cat”"));
+        ASSERT_TRUE(xdotool({"key", "ctrl+1"}));
+        ASSERT_TRUE(desktoptest::waitUntil([&] { return QFile::exists(road.engine.path("started")); }, 15.0))
+            << road.roadState();
+
+        if (c.inOurMenu) {
+            QMenu menu;
+            menu.addAction(QStringLiteral("First"));
+            menu.addAction(QStringLiteral("Second"));
+            menu.popup(QCursor::pos());
+            menu.activateWindow();
+            ASSERT_TRUE(desktoptest::waitUntil([&] { return menu.isVisible(); }, 10.0));
+            ASSERT_TRUE(xdotool({"key", "Down"}));
+            ASSERT_TRUE(desktoptest::waitUntil([&] { return menu.activeAction() != nullptr; }, 10.0));
+            ASSERT_TRUE(xdotool({"key", "Escape"}));
+            ASSERT_TRUE(desktoptest::waitUntil([&] { return !menu.isVisible(); }, 10.0));
+        } else {
+            ASSERT_TRUE(desktoptest::waitUntil(
+                [&] { return desktoptest::desktop().workspace->frontmostProcess() == target.pid(); }, 10.0));
+            ASSERT_TRUE(xdotool({"key", "shift+Right", "shift+Left"}));
+        }
+        // The program can no longer tell its selection's range: the guard reads the selection by its copy.
+        ASSERT_EQ(::kill(target.pid(), SIGUSR2), 0);
+        road.engine.open("gate");
+
+        ASSERT_TRUE(desktoptest::waitUntil([&] { return !road.delegate->requestInProgress; }, 30.0))
+            << road.roadState();
+        const QString document = c.written ? QStringLiteral("The cat sat") : QStringLiteral("teh cat sat");
+        EXPECT_TRUE(desktoptest::waitUntil([&] { return target.text() == document; }, 10.0))
+            << target.text().value_or(QString()).toStdString() << " " << road.roadState();
+        EXPECT_EQ(road.log().contains(QStringLiteral(" rewrite.unapplied reason=5 ")), !c.written)
+            << road.roadState();
+        EXPECT_EQ(road.offeredRewriteWindow() != nullptr, !c.written) << road.roadState();
+    }
 }
 
 // The shortcut pressed again while a rewrite runs opens our notice; whether the person answers it at once or

@@ -795,7 +795,8 @@ TEST_F(RewriteRoad, TheWindowThatHeldTheSelectionComesBackForTheRewrite) {
     EXPECT_EQ(logLines("rewrite.applied").size(), 1);
 }
 
-// A terminal that takes every Ctrl chord on C as an interrupt is sent no key; the panel says why.
+// A terminal that takes every Ctrl chord on C as an interrupt is sent no key; the panel says why, and an
+// action key pressed then does not send the person to read the selection there again, which cannot work.
 TEST_F(RewriteRoad, AnInterruptingTerminalGetsNoKeyAndThePanelSaysWhy) {
     launch();
     fixture.desktop.addFrontApplication(43, std::nullopt, QStringLiteral("xterm"));
@@ -808,6 +809,10 @@ TEST_F(RewriteRoad, AnInterruptingTerminalGetsNoKeyAndThePanelSaysWhy) {
     EXPECT_EQ(fixture.delegate->panelController()->presentationState(), PresentationState::error);
     EXPECT_EQ(fixture.panel->content.status, BridgeError::terminalCopyInterrupts().message());
     EXPECT_TRUE(fixture.desktop.keyEvents.posted.isEmpty());
+    fixture.panel->onAction(0);
+    EXPECT_EQ(fixture.panel->content.status,
+              BridgeError::terminalCopyInterrupts().message() +
+                  "\n\nNo selection was read, so the actions have nothing to act on.");
 }
 
 TEST_F(RewriteRoad, ASelectionThatMovedLeavesTheDocumentAndShowsTheRewriteForCopying) {

@@ -85,11 +85,18 @@ public:
     void setContent(const RewritePanelContent& c) override { content = c; }
     void present() override {
         visible = true;
+        keyboardTaken = true;
+        presentedAt << clock_.now();
+    }
+    void presentBesideKeyboard() override {
+        visible = true;
+        keyboardTaken = false;
         presentedAt << clock_.now();
     }
     void orderOut() override { visible = false; }
     RewritePanelContent content;
     bool visible = false;
+    bool keyboardTaken = false;  // by the last presentation
     QList<double> presentedAt;
 
 private:

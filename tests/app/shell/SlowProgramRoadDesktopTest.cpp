@@ -9,10 +9,12 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 
 namespace quenmar::test {
 namespace slow_program_road_desktop_test {
@@ -31,8 +33,10 @@ class Silence {
 public:
     Silence() {
         ticks_.setInterval(10);
-        QObject::connect(&ticks_, &QTimer::timeout, &ticks_,
-                         [this] { longest_ = std::max(longest_, since_.restart()); });
+        QObject::connect(&ticks_, &QTimer::timeout, &ticks_, [this] {
+            longest_ = std::max(longest_, since_.restart());
+            ++ticks;
+        });
     }
     void watch() {
         since_.start();
@@ -40,6 +44,7 @@ public:
         ticks_.start();
     }
     qint64 longestMs() const { return std::max(longest_, since_.elapsed()); }
+    int ticks = 0;
 
 private:
     QTimer ticks_;
@@ -66,9 +71,16 @@ TEST_F(SlowProgramRoadDesktop, TheMainThreadAnswersThroughoutTheShortcutsReadAnd
     sincePressed.start();
     ASSERT_TRUE(xdotool({"key", "super+shift+r"}));
     silence.watch();
-    ASSERT_TRUE(desktoptest::waitUntil([&] { return panel && panel->isVisible(); }, 10.0)) << roadState();
+    // Shown once drawn: its first drawing is the main thread's too.
+    ASSERT_TRUE(desktoptest::waitUntil(
+        [&] { return panel && panel->isVisible() && panel->windowHandle()->isExposed(); }, 10.0))
+        << roadState();
+    const int ticks = silence.ticks;
+    ASSERT_TRUE(desktoptest::waitUntil([&] { return silence.ticks >= ticks + 2; }, 10.0));
     const qint64 panelMs = sincePressed.elapsed();
     const qint64 silentMs = silence.longestMs();
+    std::cout << "panel after " << panelMs << " ms, main thread silent at most " << silentMs << " ms\n"
+              << roadState() << "\n";
 
     EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("selectionPreview"))->text(),
               QStringLiteral("“%1”").arg(desktoptest::SlowProgram::copied()))

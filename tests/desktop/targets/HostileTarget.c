@@ -15,6 +15,8 @@
 //   --slow-copy MS    Copy (Ctrl+C or the menu item) copies only MS milliseconds later, each time it is asked
 //   --merge-copies    with --slow-copy, a copy asked while one is still owed joins it: one copy answers both
 //   --hide-selection  accessibility shows no selection in the editor (its text only)
+//   --hide-selection-when-told  the same from when the program gets SIGUSR2 on (a program too busy by then
+//                     to tell its selection, which its copy still gives)
 //   --paste-when-told Ctrl+V pastes only when the program gets SIGUSR1 (busy until the test says)
 //   --own-pasted      after each paste, puts what it pasted on the clipboard again as its own
 //   --single-line     accessibility sees a one-line field (pasted into, for its undo's sake)
@@ -45,7 +47,7 @@ static gint slow_paste_ms;
 static gint slow_copy_ms;
 static gboolean merge_copies;
 static guint copy_owed;
-static gboolean hide_selection;
+static gboolean hide_selection, hide_when_told;
 static gboolean paste_when_told;
 static guint pastes_held;
 static GtkWidget* held_view;
@@ -189,6 +191,13 @@ static void append_text(GtkClipboard* clipboard, const gchar* text, gpointer vie
 static gboolean paste_later(gpointer view) {
     g_signal_emit_by_name(view, "paste-clipboard");
     return G_SOURCE_REMOVE;
+}
+
+// --hide-selection-when-told: SIGUSR2 hides the selection from accessibility from then on.
+static gboolean on_told_to_hide(gpointer data) {
+    (void)data;
+    hide_selection = TRUE;
+    return G_SOURCE_CONTINUE;
 }
 
 // --paste-when-told: SIGUSR1 makes every paste held until then.
@@ -373,6 +382,8 @@ int main(int argc, char** argv) {
             merge_copies = TRUE;
         } else if (!strcmp(argv[i], "--hide-selection")) {
             hide_selection = TRUE;
+        } else if (!strcmp(argv[i], "--hide-selection-when-told")) {
+            hide_when_told = TRUE;
         } else if (!strcmp(argv[i], "--paste-when-told")) {
             paste_when_told = TRUE;
         } else if (!strcmp(argv[i], "--paste-at-end")) {
@@ -439,6 +450,7 @@ int main(int argc, char** argv) {
     if (state_path) write_state(NULL);
     if (grow_ms > 0) g_timeout_add((guint)grow_ms, grow, buffer);
     if (paste_when_told) g_unix_signal_add(SIGUSR1, on_told, NULL);
+    if (hide_when_told) g_unix_signal_add(SIGUSR2, on_told_to_hide, NULL);
     g_signal_connect(window, "map-event", G_CALLBACK(on_mapped), NULL);
     gtk_main();
     return 0;

@@ -12,6 +12,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -21,6 +22,8 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <QVariant>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -33,6 +36,8 @@ constexpr int kSideMargin = 18;
 // The ring around the focused button lies in the gap around it (5 points to the next row).
 constexpr qreal kFocusRingWidth = 2;
 constexpr qreal kFocusRingGap = 1;
+// The native window's property by which Qt shows it without asking for the keyboard.
+constexpr const char* kShowWithoutActivating = "_q_showWithoutActivating";
 
 int sideMargin() {
     return ui::scaled(kSideMargin);
@@ -320,15 +325,18 @@ void RewritePanel::fitInto(int available) {
     setFixedHeight(panelHeight(ui::scaled(content_.contentSize.height()), needed, available));
 }
 
-void RewritePanel::present() {
+void RewritePanel::placeByPointer() {
     const QPoint pointer = QCursor::pos();
     QScreen* screen = QGuiApplication::screenAt(pointer);
     if (!screen) screen = QGuiApplication::primaryScreen();
-    if (screen) {
-        // Shown on the pointer's screen, which may be shorter than the one it was sized on.
-        fitInto(screen->availableGeometry().height());
-        move(panelOrigin(pointer, size(), screen->availableGeometry()));
-    }
+    if (!screen) return;
+    // Shown on the pointer's screen, which may be shorter than the one it was sized on.
+    fitInto(screen->availableGeometry().height());
+    move(panelOrigin(pointer, size(), screen->availableGeometry()));
+}
+
+void RewritePanel::present() {
+    placeByPointer();
     show();
     raise();
     activateWindow();
@@ -337,8 +345,39 @@ void RewritePanel::present() {
     ui::AlertBox::raiseShownAlerts();
 }
 
+void RewritePanel::presentBesideKeyboard() {
+    placeByPointer();
+    // The window manager is asked not to give it the focus as it maps it; a click still does. Qt reads the
+    // attribute only as it makes the native window (at the panel's first showing, which took the keyboard):
+    // the native window's own property counts at every showing.
+    if (!isVisible()) {
+        setAttribute(Qt::WA_ShowWithoutActivating, true);
+        if (QWindow* native = windowHandle()) native->setProperty(kShowWithoutActivating, true);
+        show();
+        setAttribute(Qt::WA_ShowWithoutActivating, false);
+        if (QWindow* native = windowHandle()) native->setProperty(kShowWithoutActivating, QVariant());
+    }
+    raise();
+    // No button chosen for the person, as when it opens with the keyboard; the focus comes with a click.
+    setFocus(Qt::OtherFocusReason);
+    ui::AlertBox::raiseShownAlerts();
+}
+
 void RewritePanel::orderOut() {
     hide();
+}
+
+void RewritePanel::prepareDrawing() {
+    // Drawn once off the screen: the icon theme's index, the pictures and the fonts the drawing looks up are
+    // then at hand. Under load, looking them up at the first showing held the main thread for up to a
+    // second as a slow program's text arrived.
+    ensurePolished();
+    layout()->activate();
+    const qreal ratio = devicePixelRatioF();
+    QImage image(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    render(&image);
 }
 
 void RewritePanel::restyle() {

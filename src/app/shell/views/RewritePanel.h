@@ -5,7 +5,8 @@
 // state, the message in red. In its notice state, for a rewrite that was pasted but could not be checked,
 // the message is in the secondary colour with Copy and Show under it. On a screen too short for it all, the
 // message's area gives up room and scrolls, so that the panel stays on the screen. It takes the keyboard
-// focus for its shortcuts (Ctrl+1 ... Ctrl+0, Ctrl+T); Escape dismisses it, other keys pass on. It works
+// focus for its shortcuts (Ctrl+1 ... Ctrl+0, Ctrl+T), except the notice, which leaves it with the document
+// until clicked; Escape dismisses it, other keys pass on. It works
 // without a mouse: Tab and Shift+Tab move between the enabled buttons in reading order (Copy and Show
 // last), Space and Return press the focused one, which the panel rings. It can be dragged by its
 // background.
@@ -31,7 +32,9 @@ public:
 
     void setContent(const RewritePanelContent& content) override;
     void present() override;
+    void presentBesideKeyboard() override;
     void orderOut() override;
+    void prepareDrawing() override;
 
     // The panel's width of one action column (measured once).
     static int columnWidth();
@@ -48,6 +51,7 @@ private:
     QWidget* makeSection(const QString& title, const QString& note, const QList<PanelAction>& actions);
     QWidget* makeOffer();
     void takeKeyboard(QAbstractButton* button);
+    void placeByPointer();
     void restyle();
     void updatePreviewText();
     void resizeToContent();

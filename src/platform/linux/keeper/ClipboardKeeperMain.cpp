@@ -309,8 +309,15 @@ private:
     // person's own text (a manager's copy of it), someone else's (anything else: new contents), or unknown.
     Whose whoseIs(Window owner) {
         const XClient client = clientOfWindow(d_, owner);
-        if (handOver_.target > 0 && client.pid > 0 && sameProgram({0, handOver_.target}, client))
+        if (handOver_.target > 0 && client.pid > 0 && sameProgram({0, handOver_.target}, client)) {
+            // What it holds is ours from now on: a clipboard manager's copy of it, however late, is ours too.
+            const OwnersText targets = ownersText();
+            if (targets.text && handOver_.ours.size() < kMostKeeperTexts &&
+                std::find(handOver_.ours.cbegin(), handOver_.ours.cend(), *targets.text) ==
+                    handOver_.ours.cend())
+                handOver_.ours.push_back(*targets.text);
             return Whose::ours;
+        }
         const OwnersText owners = ownersText();
         if (!owners.answered) return previousOurs_ ? Whose::ours : Whose::unknown;
         if (!owners.text) return Whose::someoneElses;  // no text at all: nothing of ours is
