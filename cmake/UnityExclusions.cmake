@@ -8,6 +8,8 @@
 # a test file wraps its contents in a namespace named after the file, so its helpers never meet another's).
 # The X11 backends stay out: Xlib's macros (None, Bool, Status...) break the Qt headers of any file after them.
 set(QUENMAR_UNITY_EXCLUDED
+  src/platform/linux/ClipboardOwnerHistory.cpp
+  src/platform/linux/ForeignSelectionReader.cpp
   src/platform/linux/LinuxDesktop.cpp
   src/platform/linux/X11Display.cpp
   src/platform/linux/X11HotKeys.cpp
@@ -15,7 +17,10 @@ set(QUENMAR_UNITY_EXCLUDED
   src/platform/linux/X11PressWatch.cpp
   src/platform/linux/X11WindowHints.cpp
   src/platform/linux/X11Workspace.cpp
+  src/platform/linux/XlibHoldSelection.cpp
   src/platform/linux/XlibPasteboard.cpp
+  src/platform/linux/XlibPasteboardHandOver.cpp
+  src/platform/linux/XlibPasteboardState.cpp
   src/platform/linux/XlibTrayColors.cpp
   src/selection/QuenmarAccessibilityServiceSystem.cpp
   tests/app/knowledge/KnowledgeWebsiteFixtures.cpp

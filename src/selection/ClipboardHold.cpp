@@ -1,12 +1,14 @@
 #include "selection/ClipboardHold.h"
 
-#include <QDataStream>
-#include <QIODevice>
+#include "platform/HoldSelectionProtocol.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace quenmar {
@@ -18,8 +20,6 @@ namespace {
 // How long one look at another owner's contents may take off the main thread: it holds the pasteboard's
 // lock, which every other use of the pasteboard waits for.
 constexpr double kLookTimeout = 0.2;
-constexpr quint32 kEncodingMagic = 0x51484331;  // "QHC1"
-constexpr quint32 kAwaitedMagic = 0x51485731;   // "QHW1": the paste is still awaited
 
 struct Registry {
     std::mutex mutex;
@@ -919,55 +919,45 @@ void ClipboardHold::stopWaiting() {
 }
 
 QByteArray ClipboardHold::awaitedAnswer() {
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << kAwaitedMagic;
-    return bytes;
+    return QByteArray(hold_selection::kAwaitedAnswer.data(),
+                      qsizetype(hold_selection::kAwaitedAnswer.size()));
 }
 
 QByteArray ClipboardHold::encode(const PasteboardSnapshot& snapshot) {
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_6_0);
-    out << kEncodingMagic << quint32(snapshot.items.size());
+    // A null byte array is a null block, as QDataStream wrote it.
+    const auto block = [](const QByteArray& bytes) -> hold_selection::Block {
+        if (bytes.isNull()) return std::nullopt;
+        return std::string_view(bytes.constData(), std::size_t(bytes.size()));
+    };
+    std::deque<QByteArray> names;  // the types' names in UTF-8, kept while they are encoded
+    std::vector<hold_selection::HeldItem> items;
     for (const auto& item : snapshot.items) {
-        out << quint32(item.size());
-        for (const auto& [type, data] : item) out << type.toUtf8() << data;
+        hold_selection::HeldItem& held = items.emplace_back();
+        for (const auto& [type, data] : item) {
+            names.push_back(type.toUtf8());
+            held.push_back({block(names.back()), block(data)});
+        }
     }
-    return bytes;
+    const std::string bytes = hold_selection::encode(items);
+    return QByteArray(bytes.data(), qsizetype(bytes.size()));
 }
 
 std::optional<PasteboardSnapshot> ClipboardHold::decode(const QByteArray& bytes) {
-    // Another process wrote these: every length is checked against what is left before anything is made.
     if (bytes.size() > PasteboardSnapshot::limits.maxBytes * 2) return std::nullopt;
-    QDataStream in(bytes);
-    in.setVersion(QDataStream::Qt_6_0);
-    quint32 magic = 0, items = 0;
-    in >> magic >> items;
-    if (in.status() != QDataStream::Ok || magic != kEncodingMagic || items > 1024) return std::nullopt;
-    auto readBlock = [&](QByteArray& block) {
-        quint32 size = 0;
-        in >> size;
-        if (in.status() != QDataStream::Ok) return false;
-        if (size == 0xFFFFFFFFu) return true;  // a null block
-        if (qint64(size) > in.device()->bytesAvailable()) return false;
-        block.resize(qsizetype(size));
-        return in.readRawData(block.data(), int(size)) == int(size);
+    const auto items = hold_selection::decode(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    if (!items) return std::nullopt;
+    // A null block is a null byte array, an empty one an empty array that is not null, as QDataStream read
+    // them.
+    const auto byteArray = [](const hold_selection::Block& block) {
+        return block ? QByteArray(block->data(), qsizetype(block->size())) : QByteArray();
     };
     PasteboardSnapshot snapshot;
-    for (quint32 i = 0; i < items; ++i) {
-        quint32 types = 0;
-        in >> types;
-        if (in.status() != QDataStream::Ok || types > 4096) return std::nullopt;
+    for (const hold_selection::HeldItem& held : *items) {
         PasteboardItemData item;
-        for (quint32 t = 0; t < types; ++t) {
-            QByteArray type, data;
-            if (!readBlock(type) || !readBlock(data)) return std::nullopt;
-            item.append({QString::fromUtf8(type), data});
-        }
+        for (const hold_selection::HeldType& type : held)
+            item.append({QString::fromUtf8(byteArray(type.name)), byteArray(type.data)});
         snapshot.items.append(item);
     }
-    if (!in.atEnd()) return std::nullopt;
     return snapshot;
 }
 

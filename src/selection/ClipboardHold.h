@@ -206,8 +206,9 @@ public:
     // Ends the wait now, whatever it waits for: its owner goes away.
     void stopWaiting();
 
-    // Encodes and decodes a snapshot as another process of ours is given it; nothing when the bytes are not
-    // one whole encoding within the snapshot limits.
+    // Encodes and decodes a snapshot as another process of ours is given it (the hold selection's encoding,
+    // platform/HoldSelectionProtocol.h); nothing when the bytes are not one whole encoding within the
+    // snapshot limits.
     static QByteArray encode(const PasteboardSnapshot& snapshot);
     static std::optional<PasteboardSnapshot> decode(const QByteArray& bytes);
     // What a hold answers another process of ours while its paste is still awaited, in place of the

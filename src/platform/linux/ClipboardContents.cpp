@@ -1,5 +1,7 @@
 #include "platform/linux/ClipboardContents.h"
 
+#include "platform/HoldSelectionProtocol.h"
+
 namespace quenmar::platform::x11 {
 namespace {
 
@@ -50,28 +52,18 @@ bool takeContents(std::string_view& in, ClipboardContents& contents) {
     return true;
 }
 
-void putBigEndian(Bytes& out, std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(value >> shift));
-}
-
-void putBlock(Bytes& out, const unsigned char* data, std::size_t size) {
-    putBigEndian(out, std::uint32_t(size));
-    out.insert(out.end(), data, data + size);
-}
-
 }  // namespace
 
 Bytes encodeHeldContents(const ClipboardContents& contents) {
-    Bytes out;
-    putBigEndian(out, 0x51484331);  // "QHC1"
-    putBigEndian(out, contents.data.empty() ? 0 : 1);
-    if (contents.data.empty()) return out;
-    putBigEndian(out, std::uint32_t(contents.data.size()));
-    for (const auto& [type, bytes] : contents.data) {
-        putBlock(out, reinterpret_cast<const unsigned char*>(type.data()), type.size());
-        putBlock(out, bytes.data(), bytes.size());
+    std::vector<hold_selection::HeldItem> items;
+    if (!contents.data.empty()) {
+        hold_selection::HeldItem& item = items.emplace_back();
+        for (const auto& [type, bytes] : contents.data)
+            item.push_back(
+                {type, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())});
     }
-    return out;
+    const std::string encoded = hold_selection::encode(items);
+    return Bytes(encoded.begin(), encoded.end());
 }
 
 std::string encodeKeeperHandOver(const KeeperHandOver& handOver) {

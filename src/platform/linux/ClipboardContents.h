@@ -74,8 +74,8 @@ inline constexpr std::uint64_t kMostKeeperTexts = 16;
 
 std::string encodeKeeperHandOver(const KeeperHandOver& handOver);
 
-// The person's contents as a process of ours gives them to another that asks for them (the bytes
-// ClipboardHold::encode writes: QDataStream's big-endian numbers and blocks), eager data only, as one item.
+// The person's contents as a process of ours gives them to another that asks for them (the hold selection's
+// encoding, platform/HoldSelectionProtocol.h), eager data only, as one item.
 Bytes encodeHeldContents(const ClipboardContents& contents);
 // Nothing when the bytes are not one complete encoding: a length beyond what is left, more than
 // kMostKeeperTypes types, kMostKeeperReached programs or kMostKeeperTexts texts, a wait beyond

@@ -379,6 +379,112 @@ std::optional<KeyName> keyNamed(std::uint16_t keyCode) {
     }
 }
 
+// The key codes and modifiers that make a key of the standard layout, with `flags`, on the current keyboard
+// mapping.
+struct KeyStrokes {
+    KeyCode key = 0;
+    QList<KeyCode> modifiers;
+    unsigned int state = 0;
+};
+
+KeyStrokes keyStrokesFor(Connection& c, const KeyName& name, std::uint64_t flags) {
+    Display* d = c.display();
+    KeyStrokes strokes;
+    {
+        std::lock_guard lock(c.mutex());
+        strokes.key = XKeysymToKeycode(d, name.symbol);
+        if (!strokes.key) strokes.key = name.evdevFallback;
+        // Command is the shortcut modifier: Control on this desktop.
+        if (flags & (keyflag::Command | keyflag::Control)) {
+            strokes.modifiers << XKeysymToKeycode(d, XK_Control_L);
+            strokes.state |= ControlMask;
+        }
+        if (flags & keyflag::Shift) {
+            strokes.modifiers << XKeysymToKeycode(d, XK_Shift_L);
+            strokes.state |= ShiftMask;
+        }
+        if (flags & keyflag::Option) {
+            strokes.modifiers << XKeysymToKeycode(d, XK_Alt_L);
+            strokes.state |= Mod1Mask;
+        }
+    }
+    strokes.modifiers.removeAll(KeyCode(0));
+    return strokes;
+}
+
+// The key sent to `window` directly, for a program that could not be brought to the front.
+bool sendToWindow(Connection& c, Window window, const KeyStrokes& strokes) {
+    Display* d = c.display();
+    std::lock_guard lock(c.mutex());
+    c.syncAndCheckErrors();
+    for (int type : {KeyPress, KeyRelease}) {
+        XEvent event{};
+        event.xkey.type = type;
+        event.xkey.display = d;
+        event.xkey.window = window;
+        event.xkey.root = c.root();
+        event.xkey.subwindow = None;
+        event.xkey.time = CurrentTime;
+        event.xkey.x = event.xkey.y = event.xkey.x_root = event.xkey.y_root = 1;
+        event.xkey.state = strokes.state;
+        event.xkey.keycode = strokes.key;
+        event.xkey.same_screen = True;
+        XSendEvent(d, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+    }
+    return c.syncAndCheckErrors();
+}
+
+// The key posted through the synthetic (XTest) keyboard, as the person's keyboard would type it.
+void postThroughXTest(Connection& c, const KeyStrokes& strokes) {
+    Display* d = c.display();
+    std::lock_guard lock(c.mutex());
+    for (KeyCode m : strokes.modifiers) XTestFakeKeyEvent(d, m, True, CurrentTime);
+    XTestFakeKeyEvent(d, strokes.key, True, CurrentTime);
+    XTestFakeKeyEvent(d, strokes.key, False, CurrentTime);
+    for (auto it = strokes.modifiers.rbegin(); it != strokes.modifiers.rend(); ++it)
+        XTestFakeKeyEvent(d, *it, False, CurrentTime);
+    XSync(d, False);
+}
+
+// The two ledgers a post of ours is recorded in, opened before its events go and closed after them. The
+// synthetic keyboard's: our events bracketed with exact readings of its clock, and the span recorded. The
+// posting record, which the clipboard's watchers tell our key presses from the person's by (PersonsHand.h),
+// in the server's own time as their events carry it: opened before the events go, so that a process that sees
+// them before it is closed still knows them for ours, then closed.
+class OwnPostingLedgers {
+public:
+    OwnPostingLedgers(Connection& c, bool haveXInput2)
+        : c_(c), devices_(deviceCounters(c, haveXInput2, serverTime_, idleTime_)) {
+        // Our events may come in the very millisecond the clock was read: the span begins one before.
+        postingFrom_ = serverTimeNow(c_, serverTime_);
+        if (postingFrom_ && *postingFrom_ > 0) --*postingFrom_;
+        if (postingFrom_) appendToLedger(c_, {*postingFrom_, 0}, kOwnPostingProperty);
+        before_ = readTimes(c_, devices_, serverTime_, idleTime_);
+    }
+
+    void close() {
+        const auto after = readTimes(c_, devices_, serverTime_, idleTime_);
+        if (before_ && after && before_->exact && after->exact) {
+            const std::uint64_t from = syntheticKeyboardTime(devices_, *before_);
+            const std::uint64_t to = syntheticKeyboardTime(devices_, *after);
+            if (to > from) appendToLedger(c_, {from, to});
+        }
+        if (postingFrom_) {
+            if (const auto postingTo = serverTimeNow(c_, serverTime_);
+                postingTo && *postingTo > *postingFrom_)
+                appendToLedger(c_, {*postingFrom_, *postingTo}, kOwnPostingProperty);
+            readLedger(c_, kOwnPostingProperty);  // trims it
+        }
+    }
+
+private:
+    Connection& c_;
+    XSyncCounter serverTime_ = None, idleTime_ = None;
+    QList<DeviceCounter> devices_;
+    std::optional<std::uint64_t> postingFrom_;
+    std::optional<RawTimes> before_;
+};
+
 }  // namespace
 
 bool X11KeyEvents::postKeyPress(std::uint16_t keyCode, std::uint64_t flags,
@@ -405,84 +511,17 @@ bool X11KeyEvents::postKeyPress(std::uint16_t keyCode, std::uint64_t flags,
     }
     const auto name = keyNamed(keyCode);
     if (!name) return false;
-
-    Display* d = c->display();
-    KeyCode key = 0;
-    QList<KeyCode> modifiers;
-    unsigned int state = 0;
-    {
-        std::lock_guard lock(c->mutex());
-        key = XKeysymToKeycode(d, name->symbol);
-        if (!key) key = name->evdevFallback;
-        // Command is the shortcut modifier: Control on this desktop.
-        if (flags & (keyflag::Command | keyflag::Control)) {
-            modifiers << XKeysymToKeycode(d, XK_Control_L);
-            state |= ControlMask;
-        }
-        if (flags & keyflag::Shift) {
-            modifiers << XKeysymToKeycode(d, XK_Shift_L);
-            state |= ShiftMask;
-        }
-        if (flags & keyflag::Option) {
-            modifiers << XKeysymToKeycode(d, XK_Alt_L);
-            state |= Mod1Mask;
-        }
-    }
-    modifiers.removeAll(KeyCode(0));
+    const KeyStrokes strokes = keyStrokesFor(*c, *name, flags);
 
     if (!inFront) {
         const auto window = workspace_.windowOf(*toProcess);
         if (!window) return false;
-        std::lock_guard lock(c->mutex());
-        c->syncAndCheckErrors();
-        for (int type : {KeyPress, KeyRelease}) {
-            XEvent event{};
-            event.xkey.type = type;
-            event.xkey.display = d;
-            event.xkey.window = *window;
-            event.xkey.root = c->root();
-            event.xkey.subwindow = None;
-            event.xkey.time = CurrentTime;
-            event.xkey.x = event.xkey.y = event.xkey.x_root = event.xkey.y_root = 1;
-            event.xkey.state = state;
-            event.xkey.keycode = key;
-            event.xkey.same_screen = True;
-            XSendEvent(d, *window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
-        }
-        return c->syncAndCheckErrors();
+        return sendToWindow(*c, *window, strokes);
     }
 
-    // Bracket our events with exact readings of the synthetic keyboard's clock and record the span.
-    XSyncCounter serverTime = None, idleTime = None;
-    const QList<DeviceCounter> devices = deviceCounters(*c, state_->haveXInput2, serverTime, idleTime);
-    // The record the clipboard's watchers tell our key presses from the person's by (PersonsHand.h), in the
-    // server's own time as their events carry it: opened before the events go, so that a process that sees
-    // them before it is closed still knows them for ours, then closed.
-    // Our events may come in the very millisecond the clock was read: the span begins one before.
-    std::optional<std::uint64_t> postingFrom = serverTimeNow(*c, serverTime);
-    if (postingFrom && *postingFrom > 0) --*postingFrom;
-    if (postingFrom) appendToLedger(*c, {*postingFrom, 0}, kOwnPostingProperty);
-    const auto before = readTimes(*c, devices, serverTime, idleTime);
-    {
-        std::lock_guard lock(c->mutex());
-        for (KeyCode m : modifiers) XTestFakeKeyEvent(d, m, True, CurrentTime);
-        XTestFakeKeyEvent(d, key, True, CurrentTime);
-        XTestFakeKeyEvent(d, key, False, CurrentTime);
-        for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
-            XTestFakeKeyEvent(d, *it, False, CurrentTime);
-        XSync(d, False);
-    }
-    const auto after = readTimes(*c, devices, serverTime, idleTime);
-    if (before && after && before->exact && after->exact) {
-        const std::uint64_t from = syntheticKeyboardTime(devices, *before);
-        const std::uint64_t to = syntheticKeyboardTime(devices, *after);
-        if (to > from) appendToLedger(*c, {from, to});
-    }
-    if (postingFrom) {
-        if (const auto postingTo = serverTimeNow(*c, serverTime); postingTo && *postingTo > *postingFrom)
-            appendToLedger(*c, {*postingFrom, *postingTo}, kOwnPostingProperty);
-        readLedger(*c, kOwnPostingProperty);  // trims it
-    }
+    OwnPostingLedgers ledgers(*c, state_->haveXInput2);
+    postThroughXTest(*c, strokes);
+    ledgers.close();
     {
         std::lock_guard lock(state_->mutex);
         state_->lastReading.reset();

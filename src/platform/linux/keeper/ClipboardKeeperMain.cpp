@@ -26,6 +26,7 @@
 // clipboard manager that runs keeps them in its history, or they end here). A second signal ends it within
 // about a second: the person's contents go back on the clipboard first, so that the last thing a clipboard
 // manager sees is theirs, never the rewrite.
+#include "platform/HoldSelectionProtocol.h"
 #include "platform/linux/ClipboardContents.h"
 #include "platform/linux/ClipboardManagers.h"
 #include "platform/linux/PersonsHand.h"
@@ -51,6 +52,7 @@
 #include <string>
 
 using namespace quenmar::platform::x11;
+namespace hold_selection = quenmar::platform::hold_selection;
 
 namespace {
 
@@ -66,8 +68,8 @@ constexpr double kLastServeMs = 1000;
 // How long an owner may take to give its text when a change is judged: a clipboard manager may answer each
 // request seconds late.
 constexpr double kOwnersTextWaitMs = 3000;
-// The bytes of the answer that an awaited paste of ours gives another process of ours (ClipboardHold's).
-const Bytes kAwaitedAnswer = {0x51, 0x48, 0x57, 0x31};
+// The bytes of the answer that an awaited paste of ours gives another process of ours.
+const Bytes kAwaitedAnswer(hold_selection::kAwaitedAnswer.begin(), hold_selection::kAwaitedAnswer.end());
 
 int ignoreErrors(Display*, XErrorEvent*) {
     return 0;
@@ -135,7 +137,7 @@ public:
         : d_(d),
           w_(makeWindow(d)),
           clipboard_(XInternAtom(d, "CLIPBOARD", False)),
-          hold_(XInternAtom(d, "_QUENMAR_CLIPBOARD_HOLD", False)),
+          hold_(XInternAtom(d, hold_selection::kSelection, False)),
           server_(d, w_, clipboard_),
           holdServer_(d, w_, hold_),
           handOver_(std::move(handOver)),
@@ -164,7 +166,7 @@ public:
             laterAt_ = monotonicMs() + double(handOver_.later->afterMs);
             // Another process of ours asking for the person's contents is told the paste is still awaited.
             ClipboardContents awaited;
-            awaited.data.emplace_back("application/x-quenmar-held-contents", kAwaitedAnswer);
+            awaited.data.emplace_back(hold_selection::kType, kAwaitedAnswer);
             holdServer_.own(serverTime(), std::move(awaited), {});
             personsText_ = textOf(handOver_.later->contents);
         } else {
@@ -362,7 +364,7 @@ private:
         // (whatever a clipboard manager does with the clipboard meanwhile); the watch ends then, so that
         // nothing is put over what that operation does.
         ClipboardContents held;
-        held.data.emplace_back("application/x-quenmar-held-contents", encodeHeldContents(person_));
+        held.data.emplace_back(hold_selection::kType, encodeHeldContents(person_));
         holdServer_.own(serverTime(), std::move(held), {}, [this](Window, const std::string&) {
             if (watchUntil_ > 0) watchOver();
         });
