@@ -4,7 +4,10 @@
 
 #include <QHash>
 
+#include <poll.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <iterator>
 #include <mutex>
@@ -145,6 +148,20 @@ int takeFirstError(Display* display) {
 double monotonicSeconds() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void watchConnection(Display* display, int wake, const std::atomic<bool>& stopping,
+                     const std::function<void()>& ready) {
+    const int connection = ConnectionNumber(display);
+    while (!stopping.load()) {
+        pollfd p[2] = {{connection, POLLIN, 0}, {wake, POLLIN, 0}};
+        if (::poll(p, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (p[1].revents || (p[0].revents & (POLLERR | POLLHUP | POLLNVAL))) return;
+        ready();
+    }
 }
 
 }  // namespace quenmar::platform::x11

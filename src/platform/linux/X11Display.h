@@ -9,7 +9,9 @@
 
 #include <X11/Xlib.h>
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -43,6 +45,11 @@ private:
 
 // Seconds of a monotonic clock, for bounded waits.
 double monotonicSeconds();
+
+// A watching thread's loop: waits on `display`'s connection until `stopping`, a write to the eventfd `wake`
+// or the connection's end, and runs `ready` each time the connection has something to read.
+void watchConnection(Display* display, int wake, const std::atomic<bool>& stopping,
+                     const std::function<void()>& ready);
 
 // Makes protocol errors on another connection of ours harmless instead of fatal (for example a window that
 // vanished while we answered it). Xlib's error handler is one per process, shared with the connection above.

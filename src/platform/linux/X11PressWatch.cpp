@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -65,7 +64,6 @@ void watchOwnWindows(std::function<void(std::uint32_t)> note) {
 #include "platform/linux/PersonsHand.h"
 #include "platform/linux/X11Display.h"
 
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -118,17 +116,10 @@ struct X11PressWatch::State {
     }
 
     void watch() {
-        const int connection = ConnectionNumber(display);
-        while (!stopping.load()) {
-            pollfd p[2] = {{connection, POLLIN, 0}, {wake, POLLIN, 0}};
-            if (::poll(p, 2, -1) < 0) {
-                if (errno == EINTR) continue;
-                return;
-            }
-            if (p[1].revents || (p[0].revents & (POLLERR | POLLHUP | POLLNVAL))) return;
+        x11::watchConnection(display, wake, stopping, [this] {
             std::lock_guard lock(mutex);
             drain();
-        }
+        });
     }
 
     void noteOwn(std::uint32_t time) {

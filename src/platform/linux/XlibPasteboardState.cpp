@@ -8,11 +8,9 @@
 #include <X11/extensions/XRes.h>
 #include <X11/extensions/Xfixes.h>
 
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <iterator>
 #include <string>
 
@@ -99,17 +97,10 @@ void XlibPasteboard::State::watchConnection() {
 }
 
 void XlibPasteboard::State::watch() {
-    const int connection = ConnectionNumber(display);
-    while (!stopping.load()) {
-        pollfd p[2] = {{connection, POLLIN, 0}, {wake, POLLIN, 0}};
-        if (::poll(p, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        if (p[1].revents || (p[0].revents & (POLLERR | POLLHUP | POLLNVAL))) return;
+    x11::watchConnection(display, wake, stopping, [this] {
         std::lock_guard lock(mutex);
         drain();
-    }
+    });
 }
 
 void XlibPasteboard::State::stopWatching() {
