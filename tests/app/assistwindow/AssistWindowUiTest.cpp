@@ -445,10 +445,11 @@ TEST(AssistWindow, TheQuestionBoxHintIsReadWholeAtTheLeastWidth) {
         EXPECT_LE(hint->geometry().bottom(),
                   composer->height() - 1 - ui::scaled(int(AssistComposer::kVerticalInset)));
         for (const QWidget* button : composer->findChildren<QAbstractButton*>()) {
-            if (button->isVisible() && button != composer->plusButton())
+            if (button->isVisible() && button != composer->plusButton()) {
                 EXPECT_FALSE(
                     hint->geometry().intersects(QRect(button->mapTo(composer, QPoint(0, 0)), button->size())))
                     << button->objectName().toStdString();
+            }
         }
         if (scale > 1) saveScreenshots(*f.window, "assist-window-least-width-large-text");
     }
