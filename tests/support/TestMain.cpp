@@ -1,5 +1,6 @@
 // Test entry for logic tests: a core application so that timers, queued calls and processes work.
 #include "ChildPrograms.h"
+#include "PoolThreadsAtExit.h"
 
 #include <QCoreApplication>
 
@@ -18,5 +19,7 @@ int main(int argc, char** argv) {
     // (platform/linux/ApplicationThreadCalls.h).
     qputenv("QT_NO_GLIB", QByteArrayLiteral("1"));
     QCoreApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    quenmar::test::endPoolThreads();
+    return result;
 }

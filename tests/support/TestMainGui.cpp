@@ -2,6 +2,7 @@
 // the same look on every machine: a desktop-sized screen at 96 dpi (raised by the tests of larger fonts), the
 // Fusion style, its own light palette and one font.
 #include "ChildPrograms.h"
+#include "PoolThreadsAtExit.h"
 
 #include <QApplication>
 #include <QFont>
@@ -33,5 +34,7 @@ int main(int argc, char** argv) {
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(13);
     QApplication::setFont(font);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    quenmar::test::endPoolThreads();
+    return result;
 }
