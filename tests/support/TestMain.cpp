@@ -1,6 +1,6 @@
 // Test entry for logic tests: a core application so that timers, queued calls and processes work.
 #include "ChildPrograms.h"
-#include "PoolThreadsAtExit.h"
+#include "ThreadsAtExit.h"
 
 #include <QCoreApplication>
 
@@ -10,6 +10,7 @@
 
 int main(int argc, char** argv) {
     quenmar::test::endChildProgramsWithTheTests();
+    quenmar::test::waitForEndingThreadsAtExit();
     ::testing::InitGoogleTest(&argc, argv);
     // The programs the tests start get the ending signals at their defaults, as a shell starts a program in
     // the foreground: started in the background by a shell without job control, this process ignores INT,
@@ -19,7 +20,5 @@ int main(int argc, char** argv) {
     // (platform/linux/ApplicationThreadCalls.h).
     qputenv("QT_NO_GLIB", QByteArrayLiteral("1"));
     QCoreApplication app(argc, argv);
-    const int result = RUN_ALL_TESTS();
-    quenmar::test::endPoolThreads();
-    return result;
+    return RUN_ALL_TESTS();
 }

@@ -2,7 +2,7 @@
 // the same look on every machine: a desktop-sized screen at 96 dpi (raised by the tests of larger fonts), the
 // Fusion style, its own light palette and one font.
 #include "ChildPrograms.h"
-#include "PoolThreadsAtExit.h"
+#include "ThreadsAtExit.h"
 
 #include <QApplication>
 #include <QFont>
@@ -14,6 +14,7 @@
 
 int main(int argc, char** argv) {
     quenmar::test::endChildProgramsWithTheTests();
+    quenmar::test::waitForEndingThreadsAtExit();
     ::testing::InitGoogleTest(&argc, argv);
     // The programs the tests start get the ending signals at their defaults, as a shell starts a program in
     // the foreground: started in the background by a shell without job control, this process ignores INT,
@@ -34,7 +35,5 @@ int main(int argc, char** argv) {
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(13);
     QApplication::setFont(font);
-    const int result = RUN_ALL_TESTS();
-    quenmar::test::endPoolThreads();
-    return result;
+    return RUN_ALL_TESTS();
 }
