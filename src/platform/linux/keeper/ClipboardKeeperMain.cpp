@@ -61,10 +61,11 @@ constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGALRM};
 // takes every copy over may take to take them.
 constexpr double kManagerWaitMs = 2000;
 constexpr double kTakeoverWaitMs = 1000;
-// Ended by a second signal: how long the person's contents, put back, are served for clipboard managers to
-// see them (and one that keeps them by the convention to take them) before the keeper ends. Some look at the
-// clipboard only every half second.
-constexpr double kLastServeMs = 1000;
+// Ended by a second signal: how long at most the person's contents, put back, are served for clipboard
+// managers to see them (and one that keeps them by the convention to take them) before the keeper ends; it
+// ends as soon as another program has read them. Some managers look at the clipboard only every half second,
+// later on a busy machine.
+constexpr double kLastServeMs = 2000;
 // How long an owner may take to give its text when a change is judged: a clipboard manager may answer each
 // request seconds late.
 constexpr double kOwnersTextWaitMs = 3000;
@@ -207,7 +208,27 @@ public:
         }
     }
 
+    // The keeper's end: a reader whose request reached us before it goes gets its answer (the data while we
+    // still own the clipboard, a refusal once we let it go), so that no reader waits for one that never
+    // comes (a clipboard manager that looks as we end would wait seconds before it puts back what it saw).
+    void leave() {
+        answerRequestsQueued();
+        server_.release();
+        holdServer_.release();
+        answerRequestsQueued();
+    }
+
 private:
+    // Every selection request the server sent before now: answered by the server it was for.
+    void answerRequestsQueued() {
+        XSync(d_, False);
+        XEvent event;
+        while (XCheckTypedEvent(d_, SelectionRequest, &event)) {
+            if (!server_.handle(event)) holdServer_.handle(event);
+        }
+        XFlush(d_);
+    }
+
     static Window makeWindow(Display* d) {
         XSetWindowAttributes attributes{};
         attributes.event_mask = PropertyChangeMask;
@@ -355,7 +376,10 @@ private:
         startWatch();
     }
 
-    void ownPerson() { server_.own(serverTime(), person_, {}); }
+    void ownPerson() {
+        personRead_ = false;
+        server_.own(serverTime(), person_, {}, [this](Window, const std::string&) { personRead_ = true; });
+    }
 
     void startWatch() {
         watchUntil_ = handOver_.watchMs > 0 ? monotonicMs() + double(handOver_.watchMs) : 0;
@@ -507,7 +531,7 @@ private:
             hurry_ = false;
             const double until = monotonicMs() + kLastServeMs;
             const bool saved = saveToManager(kLastServeMs);
-            if (!saved) pump(until, [&] { return !server_.owns(); });
+            if (!saved) pump(until, [&] { return !server_.owns() || personRead_; });
             hurry_ = true;
             if (saved) return 0;
         }
@@ -558,6 +582,8 @@ private:
     std::vector<XClient> reached_;
     int xfixesEvents_ = 0;
     ClipboardContents person_;
+    // Whether another program read the person's contents since they were last put on the clipboard.
+    bool personRead_ = false;
     ClipboardContents served_;  // what was handed over to stand there now (the rewrite)
     std::optional<Bytes> personsText_;
     double laterAt_ = 0;
@@ -598,5 +624,7 @@ int main(int argc, char** argv) {
     if (started) keeper.offerToManager();
     XSync(d, False);
     closeInput();
-    return started ? keeper.run(signals) : 0;
+    const int status = started ? keeper.run(signals) : 0;
+    keeper.leave();
+    return status;
 }
