@@ -24,8 +24,9 @@
 // then take its place, and are handed to a clipboard manager where one takes them (the freedesktop
 // clipboard-manager convention); otherwise the keeper says on its standard error what becomes of them (a
 // clipboard manager that runs keeps them in its history, or they end here). A second signal ends it within
-// about a second: the person's contents go back on the clipboard first, so that the last thing a clipboard
-// manager sees is theirs, never the rewrite.
+// two seconds: the person's contents go back on the clipboard first, until another program has read them, so
+// that the last thing a clipboard manager sees is theirs, never the rewrite. Whoever asked for the clipboard
+// before the keeper goes gets an answer.
 #include "platform/HoldSelectionProtocol.h"
 #include "platform/linux/ClipboardContents.h"
 #include "platform/linux/ClipboardManagers.h"
